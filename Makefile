@@ -1,0 +1,53 @@
+# The two commands a new user needs: `make run` and `make test`.
+# Both install what is missing first (Debian packages), then build with CMake.
+
+BUILD ?= build
+BENCH_BUILD ?= build-bench
+GENERATOR ?= Ninja
+JOBS ?= $(shell nproc)
+
+# Debian packages the build, the program and the tests need.
+PACKAGES := cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev \
+            libgmp-dev libsqlite3-dev qt6-base-dev xvfb xauth fonts-dejavu-core \
+            fonts-liberation locales
+
+SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
+
+.PHONY: all deps configure build test run bench clean
+
+all: build
+
+deps:
+	@missing=""; \
+	for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:$$missing"; \
+	  $(SUDO) apt-get update -qq && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+	@# A locale with a decimal comma, for the separator tests.
+	@locale -a 2>/dev/null | grep -qi '^de_DE.utf8$$' || $(SUDO) localedef -i de_DE -f UTF-8 de_DE.UTF-8 2>/dev/null || true
+
+configure: deps
+	@[ -f $(BUILD)/build.ninja ] || [ -f $(BUILD)/Makefile ] || cmake -S . -B $(BUILD) -G $(GENERATOR)
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+run: build
+	@if [ -x $(BUILD)/app/wortwise ]; then exec $(BUILD)/app/wortwise; \
+	else echo "The window is not built yet."; exit 1; fi
+
+bench: deps
+	cmake -S . -B $(BENCH_BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release \
+	  -DWORTWISE_BUILD_TESTS=OFF -DWORTWISE_BUILD_BENCH=ON
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	@for b in $(BENCH_BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
+
+clean:
+	rm -rf $(BUILD) $(BENCH_BUILD)

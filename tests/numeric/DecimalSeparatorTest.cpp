@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "numeric/DecimalSeparator.h"
+
+namespace wortwise {
+namespace {
+
+namespace fs = std::filesystem;
+
+class LocaleFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("wortwise-locale-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Write(const std::string& name, const std::string& body) {
+    const fs::path p = dir_ / name;
+    std::ofstream(p) << body;
+    return p.string();
+  }
+  fs::path dir_;
+};
+
+// Whether the machine has a locale with a decimal comma generated.
+const char* CommaLocale() {
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"}) {
+    if (DecimalSeparatorOfLocale(name) == ',') return name;
+  }
+  return nullptr;
+}
+
+TEST_F(LocaleFiles, NumericSettingWinsOverLang) {
+  const char* comma = CommaLocale();
+  if (comma == nullptr) GTEST_SKIP() << "no locale with a decimal comma is generated here";
+  const std::string file = Write("locale", std::string("LANG=C.UTF-8\nLC_NUMERIC=\"") + comma + "\"\n");
+  EXPECT_EQ(DecimalSeparatorFromLocaleFiles({file}), ',');
+  const std::string lang_only = Write("lang", std::string("# system default\nLANG=") + comma + "\n");
+  EXPECT_EQ(DecimalSeparatorFromLocaleFiles({lang_only}), ',');
+}
+
+TEST_F(LocaleFiles, FallsBackToPoint) {
+  const std::string c_locale = Write("c", "LANG=C.UTF-8\n");
+  const std::string unknown = Write("unknown", "LANG=xx_NOWHERE.UTF-8\n");
+  const std::string empty = Write("empty", "# nothing set\n");
+  EXPECT_EQ(DecimalSeparatorFromLocaleFiles({c_locale}), '.');
+  EXPECT_EQ(DecimalSeparatorFromLocaleFiles({unknown}), '.');
+  EXPECT_EQ(DecimalSeparatorFromLocaleFiles({empty}), '.');
+  EXPECT_EQ(DecimalSeparatorFromLocaleFiles({(dir_ / "missing").string()}), '.');
+  // The first file that names a locale decides; an empty one is passed over.
+  EXPECT_EQ(DecimalSeparatorFromLocaleFiles({empty, c_locale}), '.');
+}
+
+TEST(DecimalSeparator, IgnoresTheUsersOwnLocale) {
+  // The process locale is the user's; the separator comes from the system's.
+  const char* comma = CommaLocale();
+  if (comma == nullptr) GTEST_SKIP() << "no locale with a decimal comma is generated here";
+  std::setlocale(LC_ALL, comma);
+  SetDecimalSeparator('.');
+  ReadDecimalSeparator();
+  const char expected = DecimalSeparatorFromLocaleFiles(SystemLocaleFiles());
+  EXPECT_EQ(DecimalSeparator(), expected);
+  std::setlocale(LC_ALL, "C");
+  SetDecimalSeparator('.');
+}
+
+}  // namespace
+}  // namespace wortwise
