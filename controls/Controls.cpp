@@ -1,0 +1,225 @@
+#include "controls/Controls.h"
+
+#include <algorithm>
+
+#include "controls/Application.h"
+
+namespace wortwise {
+
+void CallNotify(const TMethod& event, TObject* sender) {
+  if (event.Assigned()) reinterpret_cast<TNotifyCode>(event.code)(event.data, sender);
+}
+
+// ---- TControl
+
+TControl::TControl(TComponent* owner) : TComponent(owner), font_(std::make_unique<TFont>()) {
+  font_->OnChange = [this] { FontChanged(); };
+}
+
+TControl::~TControl() { SetParent(nullptr); }
+
+void TControl::SetParent(TWinControl* parent) {
+  if (parent_ == parent) return;
+  if (parent_ != nullptr) {
+    auto& siblings = parent_->children_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+  }
+  parent_ = parent;
+  if (parent_ != nullptr) {
+    parent_->children_.push_back(this);
+    if (parent_font_) FollowParentFont();
+  }
+  Changed();
+}
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+  if (left == left_ && top == top_ && width == width_ && height == height_) return;
+  left_ = left;
+  top_ = top;
+  width_ = width;
+  height_ = height;
+  Changed();
+}
+
+void TControl::SetText(std::string_view text) {
+  if (text == text_) return;
+  text_ = text;
+  Changed();
+}
+
+void TControl::SetColor(TColor color) {
+  if (color_ == color) return;
+  color_ = color;
+  Changed();
+}
+
+void TControl::SetParentFont(bool v) {
+  if (parent_font_ == v) return;
+  parent_font_ = v;
+  if (parent_font_) FollowParentFont();
+}
+
+void TControl::FollowParentFont() {
+  if (parent_ == nullptr) return;
+  following_parent_font_ = true;
+  font_->Assign(parent_->Font());
+  following_parent_font_ = false;
+}
+
+void TControl::FontChanged() {
+  // A font set on the control itself ends its following the parent's.
+  if (!following_parent_font_) parent_font_ = false;
+  Changed();
+  if (auto* self = dynamic_cast<TWinControl*>(this)) {
+    for (TControl* child : self->Controls()) {
+      if (child->ParentFont()) child->FollowParentFont();
+    }
+  }
+}
+
+void TControl::SetCursor(TCursor cursor) {
+  if (cursor_ == cursor) return;
+  cursor_ = cursor;
+  Changed();
+}
+
+void TControl::SetEnabled(bool v) {
+  if (enabled_ == v) return;
+  enabled_ = v;
+  Changed();
+}
+
+void TControl::SetVisible(bool v) {
+  if (visible_ == v) return;
+  visible_ = v;
+  Changed();
+}
+
+void TControl::SetHint(std::string_view hint) {
+  if (hint_ == hint) return;
+  hint_ = hint;
+  Changed();
+}
+
+void TControl::SetShowHint(bool v) {
+  if (show_hint_ == v) return;
+  show_hint_ = v;
+  Changed();
+}
+
+void TControl::Changed() {
+  if (peer_ != nullptr) peer_->PropertiesChanged(*this);
+}
+
+const TClass& TControl::StaticClass() {
+  static const TClass kClass("TControl", &TComponent::StaticClass());
+  return kClass;
+}
+
+// ---- TWinControl
+
+TWinControl::~TWinControl() {
+  for (TControl* child : std::vector<TControl*>(children_)) child->SetParent(nullptr);
+}
+
+void TWinControl::SetTabOrder(int v) {
+  if (tab_order_ == v) return;
+  tab_order_ = v;
+  Changed();
+}
+
+void TWinControl::SetTabStop(bool v) {
+  if (tab_stop_ == v) return;
+  tab_stop_ = v;
+  Changed();
+}
+
+void TWinControl::CreateHandle() {
+  handle_allocated_ = true;
+  for (TControl* child : children_) {
+    if (auto* w = dynamic_cast<TWinControl*>(child)) w->CreateHandle();
+  }
+}
+
+const TClass& TWinControl::StaticClass() {
+  static const TClass kClass("TWinControl", &TControl::StaticClass());
+  return kClass;
+}
+
+const TClass& TLabel::StaticClass() {
+  static const TClass kClass("TLabel", &TControl::StaticClass());
+  return kClass;
+}
+
+const TClass& TGroupBox::StaticClass() {
+  static const TClass kClass("TGroupBox", &TWinControl::StaticClass());
+  return kClass;
+}
+
+// ---- TEdit
+
+TEdit::TEdit(TComponent* owner) : TWinControl(owner) {
+  SetColor(clWindow);
+  SetTabStop(true);
+}
+
+void TEdit::SetText(std::string_view text) {
+  if (text == TControl::Text()) return;
+  StoreText(text);
+  if (Peer() != nullptr) Peer()->TextChanged(*this);
+  if (HandleAllocated()) {
+    ChangeNotification();
+  } else {
+    // No window yet: the event runs inside the assignment and its error
+    // passes to whoever assigned the text.
+    CallNotify(OnChange, this);
+  }
+}
+
+void TEdit::UserEdit(std::string_view text) {
+  StoreText(text);
+  ChangeNotification();
+}
+
+void TEdit::ChangeNotification() {
+  CatchAll([this] { CallNotify(OnChange, this); });
+}
+
+void TEdit::SetReadOnly(bool v) {
+  if (read_only_ == v) return;
+  read_only_ = v;
+  Changed();
+}
+
+const TClass& TEdit::StaticClass() {
+  static const TClass kClass("TEdit", &TWinControl::StaticClass());
+  return kClass;
+}
+
+// ---- TForm
+
+TForm::TForm(TComponent* owner) : TWinControl(owner) {}
+
+void TForm::Show() {
+  if (!HandleAllocated()) CreateHandle();
+  SetVisible(true);
+}
+
+TCloseAction TForm::Close() {
+  TCloseAction action = caHide;
+  if (OnClose.Assigned()) {
+    CatchAll([&] { reinterpret_cast<TCloseCode>(OnClose.code)(OnClose.data, this, action); });
+  }
+  return action;
+}
+
+void TForm::DoCreate() {
+  CatchAll([this] { CallNotify(OnCreate, this); });
+}
+
+const TClass& TForm::StaticClass() {
+  static const TClass kClass("TForm", &TWinControl::StaticClass());
+  return kClass;
+}
+
+}  // namespace wortwise

@@ -1,0 +1,216 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "objects/Component.h"
+#include "objects/Font.h"
+#include "objects/Graphics.h"
+
+namespace wortwise {
+
+class TControl;
+class TWinControl;
+
+using TCursor = std::int16_t;
+inline constexpr TCursor crDefault = 0;
+
+// An event handler that takes the sender.
+using TNotifyCode = void (*)(TObject* self, TObject* sender);
+inline TMethodCode ToMethodCode(TNotifyCode code) { return reinterpret_cast<TMethodCode>(code); }
+// Runs a notify event, if one is assigned.
+void CallNotify(const TMethod& event, TObject* sender);
+
+// What paints a control on screen. The models tell their peer what changed;
+// without a peer (tests, start-up before the window is shown) nothing is
+// painted and everything else works the same.
+class TControlPeer {
+ public:
+  virtual ~TControlPeer() = default;
+  // Position, size, caption, colour, font, flags: anything but an edit's text.
+  virtual void PropertiesChanged(TControl& control) = 0;
+  // An edit box's text was assigned by code.
+  virtual void TextChanged(TControl& control) = 0;
+};
+
+class TControl : public TComponent {
+ public:
+  explicit TControl(TComponent* owner);
+  ~TControl() override;
+
+  static const TClass& StaticClass();
+  const TClass& ClassType() const override { return StaticClass(); }
+
+  TWinControl* Parent() const { return parent_; }
+  void SetParent(TWinControl* parent);
+
+  int Left() const { return left_; }
+  int Top() const { return top_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  void SetLeft(int v) { SetBounds(v, top_, width_, height_); }
+  void SetTop(int v) { SetBounds(left_, v, width_, height_); }
+  void SetWidth(int v) { SetBounds(left_, top_, v, height_); }
+  void SetHeight(int v) { SetBounds(left_, top_, width_, v); }
+  void SetBounds(int left, int top, int width, int height);
+
+  // Captions and edit texts are one and the same text of the control.
+  const std::string& Caption() const { return text_; }
+  void SetCaption(std::string_view caption) { SetText(caption); }
+  const std::string& Text() const { return text_; }
+  virtual void SetText(std::string_view text);
+
+  TColor Color() const { return color_; }
+  void SetColor(TColor color);
+  TFont& Font() { return *font_; }
+  const TFont& Font() const { return *font_; }
+  void SetFont(const TFont& font) { font_->Assign(font); }
+  // Whether the control follows its parent's font.
+  bool ParentFont() const { return parent_font_; }
+  void SetParentFont(bool v);
+
+  TCursor Cursor() const { return cursor_; }
+  void SetCursor(TCursor cursor);
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool v);
+  bool Visible() const { return visible_; }
+  void SetVisible(bool v);
+  const std::string& Hint() const { return hint_; }
+  void SetHint(std::string_view hint);
+  bool ShowHint() const { return show_hint_; }
+  void SetShowHint(bool v);
+
+  TControlPeer* Peer() const { return peer_; }
+  void SetPeer(TControlPeer* peer) { peer_ = peer; }
+
+ protected:
+  void Changed();
+  void StoreText(std::string_view text) { text_ = text; }
+  // Takes the parent's font while ParentFont holds.
+  void FollowParentFont();
+
+ private:
+  void FontChanged();
+
+ private:
+  TWinControl* parent_ = nullptr;
+  int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+  std::string text_;
+  TColor color_ = clBtnFace;
+  std::unique_ptr<TFont> font_;
+  bool parent_font_ = true;
+  TCursor cursor_ = crDefault;
+  bool enabled_ = true;
+  bool visible_ = true;
+  std::string hint_;
+  bool show_hint_ = false;
+  TControlPeer* peer_ = nullptr;
+  bool following_parent_font_ = false;
+};
+
+// A control that gets a window of its own once it is shown.
+class TWinControl : public TControl {
+ public:
+  explicit TWinControl(TComponent* owner) : TControl(owner) {}
+  ~TWinControl() override;
+
+  static const TClass& StaticClass();
+  const TClass& ClassType() const override { return StaticClass(); }
+
+  int TabOrder() const { return tab_order_; }
+  void SetTabOrder(int v);
+  bool TabStop() const { return tab_stop_; }
+  void SetTabStop(bool v);
+
+  const std::vector<TControl*>& Controls() const { return children_; }
+
+  // Whether the control has its window yet. Before it has, an edit box runs
+  // its change event inside the assignment; after, inside the change
+  // notification, where errors are shown and go no further.
+  bool HandleAllocated() const { return handle_allocated_; }
+  // Gives this control and every child its window.
+  void CreateHandle();
+
+ private:
+  friend class TControl;
+  std::vector<TControl*> children_;
+  int tab_order_ = 0;
+  bool tab_stop_ = false;
+  bool handle_allocated_ = false;
+};
+
+class TLabel : public TControl {
+ public:
+  explicit TLabel(TComponent* owner) : TControl(owner) {}
+  static const TClass& StaticClass();
+  const TClass& ClassType() const override { return StaticClass(); }
+};
+
+class TGroupBox : public TWinControl {
+ public:
+  explicit TGroupBox(TComponent* owner) : TWinControl(owner) {}
+  static const TClass& StaticClass();
+  const TClass& ClassType() const override { return StaticClass(); }
+};
+
+// A single-line edit box. A text assigned by code fires OnChange only when it
+// differs from the current text; a change made by the user fires it each time.
+class TEdit : public TWinControl {
+ public:
+  explicit TEdit(TComponent* owner);
+  static const TClass& StaticClass();
+  const TClass& ClassType() const override { return StaticClass(); }
+
+  std::string Text() const { return TControl::Text(); }
+  void SetText(std::string_view text) override;
+  // The user changed the box's text to `text` (typing, pasting, deleting).
+  void UserEdit(std::string_view text);
+
+  bool ReadOnly() const { return read_only_; }
+  void SetReadOnly(bool v);
+
+  TMethod OnChange;
+
+ private:
+  void ChangeNotification();
+  bool read_only_ = false;
+};
+
+enum TCloseAction : std::uint8_t { caNone, caHide, caFree, caMinimize };
+using TCloseCode = void (*)(TObject* self, TObject* sender, TCloseAction& action);
+inline TMethodCode ToMethodCode(TCloseCode code) { return reinterpret_cast<TMethodCode>(code); }
+
+class TForm : public TWinControl {
+ public:
+  explicit TForm(TComponent* owner);
+  static const TClass& StaticClass();
+  const TClass& ClassType() const override { return StaticClass(); }
+
+  int PixelsPerInch() const { return pixels_per_inch_; }
+  void SetPixelsPerInch(int v) { pixels_per_inch_ = v; }
+
+  // Gives every control its window, as showing the form does. With no
+  // display attached this only changes that state.
+  void Show();
+  bool Showing() const { return HandleAllocated(); }
+
+  // Runs OnClose with the action the form gives (caHide) and returns what
+  // the handler left in it.
+  TCloseAction Close();
+
+  TMethod OnCreate;
+  TMethod OnClose;
+
+ protected:
+  // Runs OnCreate under the creation catch-all: an escaping error is shown
+  // and creation goes on.
+  void DoCreate();
+
+ private:
+  int pixels_per_inch_ = kDesignPixelsPerInch;
+};
+
+}  // namespace wortwise

@@ -1,0 +1,39 @@
+#include "objects/Component.h"
+
+#include <algorithm>
+
+namespace wortwise {
+
+TComponent::TComponent(TComponent* owner) : owner_(owner) {
+  if (owner_ != nullptr) owner_->Insert(this);
+}
+
+TComponent::~TComponent() {
+  while (!components_.empty()) {
+    TComponent* last = components_.back();
+    components_.pop_back();
+    last->owner_ = nullptr;
+    delete last;
+  }
+  if (owner_ != nullptr) owner_->Remove(this);
+}
+
+void TComponent::Remove(TComponent* component) {
+  auto it = std::find(components_.begin(), components_.end(), component);
+  if (it != components_.end()) components_.erase(it);
+}
+
+TComponent* TComponent::FindComponent(std::string_view name) const {
+  if (name.empty()) return nullptr;
+  for (TComponent* c : components_) {
+    if (SameTextAscii(c->Name(), name)) return c;
+  }
+  return nullptr;
+}
+
+const TClass& TComponent::StaticClass() {
+  static const TClass kClass("TComponent", &TObject::StaticClass());
+  return kClass;
+}
+
+}  // namespace wortwise

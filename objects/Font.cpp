@@ -1,0 +1,61 @@
+#include "objects/Font.h"
+
+#include <utility>
+
+namespace wortwise {
+
+std::int32_t MulDiv(std::int32_t a, std::int32_t b, std::int32_t c) {
+  if (c == 0) return -1;
+  const std::int64_t p = static_cast<std::int64_t>(a) * b;
+  const bool negative = (p < 0) != (c < 0);
+  const std::int64_t ap = p < 0 ? -p : p;
+  const std::int64_t ac = c < 0 ? -static_cast<std::int64_t>(c) : c;
+  const std::int64_t q = (ap + ac / 2) / ac;
+  return static_cast<std::int32_t>(negative ? -q : q);
+}
+
+void TFont::SetColor(TColor color) {
+  if (color_ == color) return;
+  color_ = color;
+  Changed();
+}
+void TFont::SetHeight(std::int32_t height) {
+  if (height_ == height) return;
+  height_ = height;
+  Changed();
+}
+void TFont::SetName(std::string name) {
+  if (name_ == name) return;
+  name_ = std::move(name);
+  Changed();
+}
+void TFont::SetPitch(TFontPitch pitch) {
+  if (pitch_ == pitch) return;
+  pitch_ = pitch;
+  Changed();
+}
+void TFont::SetStyle(TFontStyles style) {
+  if (style_ == style) return;
+  style_ = style;
+  Changed();
+}
+
+std::int32_t TFont::Size() const { return -MulDiv(height_, 72, pixels_per_inch_); }
+void TFont::SetSize(std::int32_t points) { SetHeight(-MulDiv(points, pixels_per_inch_, 72)); }
+
+void TFont::Assign(const TFont& other) {
+  color_ = other.color_;
+  height_ = other.height_;
+  name_ = other.name_;
+  pitch_ = other.pitch_;
+  style_ = other.style_;
+  pixels_per_inch_ = other.pixels_per_inch_;
+  Changed();
+}
+
+const TClass& TFont::StaticClass() {
+  static const TClass kClass("TFont", &TObject::StaticClass());
+  return kClass;
+}
+
+}  // namespace wortwise

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "controls/Application.h"
+#include "controls/Controls.h"
+
+namespace wortwise {
+namespace {
+
+// A window with one edit box whose change event counts its runs and can be
+// told to fail.
+class Probe : public TForm {
+ public:
+  Probe() : TForm(nullptr), edit(new TEdit(this)) {
+    edit->SetParent(this);
+    edit->OnChange = TMethod{ToMethodCode(&Changed), this};
+  }
+  static void Changed(TObject* self, TObject*) {
+    auto* probe = static_cast<Probe*>(self);
+    ++probe->runs;
+    probe->seen.push_back(probe->edit->Text());
+    if (!probe->failure.empty()) throw std::runtime_error(probe->failure);
+  }
+  TEdit* edit;
+  int runs = 0;
+  std::vector<std::string> seen;
+  std::string failure;
+};
+
+class EditTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Application().SetTitle("Wortwise");
+    SetErrorDisplay([this](const std::string& caption, const std::string& text) {
+      shown.push_back(caption + ": " + text);
+    });
+  }
+  void TearDown() override { SetErrorDisplay(nullptr); }
+  std::vector<std::string> shown;
+};
+
+TEST_F(EditTest, CodeAssignmentFiresOnlyOnADifferentText) {
+  Probe probe;
+  probe.edit->SetText("1.050");
+  probe.edit->SetText("1.050");
+  probe.edit->SetText("1.055");
+  EXPECT_EQ(probe.runs, 2);
+  EXPECT_EQ(probe.seen, (std::vector<std::string>{"1.050", "1.055"}));
+}
+
+TEST_F(EditTest, UserEditFiresAtEachReportedChange) {
+  Probe probe;
+  probe.Show();
+  probe.edit->UserEdit("1");
+  probe.edit->UserEdit("1");
+  EXPECT_EQ(probe.runs, 2);
+}
+
+TEST_F(EditTest, WithoutItsWindowTheErrorReachesTheAssigningCode) {
+  Probe probe;
+  probe.failure = "boom";
+  EXPECT_THROW(probe.edit->SetText("x"), std::runtime_error);
+  EXPECT_EQ(probe.edit->Text(), "x");
+  EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(EditTest, WithItsWindowTheErrorIsShownAndTheAssignmentGoesOn) {
+  Probe probe;
+  probe.Show();
+  probe.failure = "Floating point division by zero";
+  EXPECT_NO_THROW(probe.edit->SetText("x"));
+  EXPECT_NO_THROW(probe.edit->UserEdit("y"));
+  EXPECT_EQ(probe.edit->Text(), "y");
+  EXPECT_EQ(shown, (std::vector<std::string>{"Wortwise: Floating point division by zero.",
+                                             "Wortwise: Floating point division by zero."}));
+}
+
+TEST_F(EditTest, ThePeriodIsAlwaysAppended) {
+  Application().ShowException(std::runtime_error("ends in one."));
+  EXPECT_EQ(shown, (std::vector<std::string>{"Wortwise: ends in one.."}));
+}
+
+TEST(Component, FindsOwnedComponentsIgnoringAsciiCase) {
+  TForm form(nullptr);
+  auto* a = new TEdit(&form);
+  a->SetName("EditOG");
+  auto* b = new TEdit(&form);
+  b->SetName("editog");
+  EXPECT_EQ(form.FindComponent("EDITOG"), a);
+  EXPECT_EQ(form.FindComponent(""), nullptr);
+  EXPECT_EQ(form.FindComponent("EditO"), nullptr);
+  delete a;
+  EXPECT_EQ(form.FindComponent("EDITOG"), b);
+  EXPECT_EQ(form.ComponentCount(), 1);
+}
+
+TEST(Font, ControlsFollowTheirParentsFontUntilGivenTheirOwn) {
+  TForm form(nullptr);
+  auto* child = new TEdit(&form);
+  child->SetParent(&form);
+  form.Font().SetName("MS Sans Serif");
+  EXPECT_EQ(child->Font().Name(), "MS Sans Serif");
+  child->Font().SetName("MS Serif");
+  EXPECT_FALSE(child->ParentFont());
+  form.Font().SetHeight(-13);
+  EXPECT_EQ(child->Font().Height(), -11);
+  EXPECT_EQ(form.Font().Size(), 10);
+}
+
+}  // namespace
+}  // namespace wortwise
