@@ -1,0 +1,519 @@
+#include "registry/SqliteStore.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <utility>
+
+namespace wortwise {
+namespace {
+
+// Long enough for another instance to finish its save (a few milliseconds, or a slow disk's
+// fsync), short enough that a stuck one does not hang the window's close for good.
+constexpr int kBusyTimeoutMs = 5000;
+
+// Root rows have fixed ids, so a root's handle is known before the file exists.
+RegistryStore::Key RootId(RegistryRoot root) {
+  return static_cast<std::uint32_t>(root) - static_cast<std::uint32_t>(RegistryRoot::ClassesRoot) +
+         1;
+}
+
+bool IsDamage(int rc) {
+  rc &= 0xff;
+  return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT;
+}
+
+// sqlite3_bind_text and _blob bind NULL for a null pointer, which an empty string_view may
+// carry; the schema wants an empty text there.
+const char* NonNull(std::string_view s) { return s.data() ? s.data() : ""; }
+
+// Resets a cached statement when the caller is done with it, so it holds no lock.
+class Use {
+ public:
+  explicit Use(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  ~Use() {
+    if (stmt_) {
+      sqlite3_reset(stmt_);
+      sqlite3_clear_bindings(stmt_);
+    }
+  }
+  Use(const Use&) = delete;
+  Use& operator=(const Use&) = delete;
+
+  explicit operator bool() const { return stmt_ != nullptr; }
+  sqlite3_stmt* get() const { return stmt_; }
+
+  Use& Int(int index, std::int64_t value) {
+    sqlite3_bind_int64(stmt_, index, value);
+    return *this;
+  }
+  Use& Text(int index, std::string_view text) {
+    sqlite3_bind_text(stmt_, index, NonNull(text), static_cast<int>(text.size()),
+                      SQLITE_TRANSIENT);
+    return *this;
+  }
+  Use& Blob(int index, std::string_view data) {
+    sqlite3_bind_blob(stmt_, index, NonNull(data), static_cast<int>(data.size()),
+                      SQLITE_TRANSIENT);
+    return *this;
+  }
+  int Step() { return sqlite3_step(stmt_); }
+
+  std::string ColumnBytes(int column) const {
+    const void* bytes = sqlite3_column_blob(stmt_, column);
+    const int size = sqlite3_column_bytes(stmt_, column);
+    return bytes ? std::string(static_cast<const char*>(bytes), static_cast<std::size_t>(size))
+                 : std::string();
+  }
+  std::int64_t ColumnInt(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+ private:
+  sqlite3_stmt* stmt_;
+};
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Creates the folder and any missing folder above it, each private to the user as the base
+// directory specification asks of the configuration folders.
+bool MakeFolders(const std::string& folder) {
+  for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    const std::string prefix = folder.substr(0, slash);
+    if (!prefix.empty() && ::mkdir(prefix.c_str(), 0700) == 0) {
+      ::chmod(prefix.c_str(), 0700);  // whatever the umask took away
+    } else if (errno != EEXIST) {
+      return false;
+    }
+    if (slash == std::string::npos) break;
+  }
+  struct stat st;
+  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool CreateFilePrivately(const std::string& file) {
+  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd >= 0) {
+    const bool ok = ::fchmod(fd, 0600) == 0;
+    ::close(fd);
+    return ok;
+  }
+  return errno == EEXIST;  // another instance was first
+}
+
+std::string UtcStamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  ::gmtime_r(&now, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &tm);
+  return text;
+}
+
+}  // namespace
+
+SqliteStore::SqliteStore(std::string file) : file_(std::move(file)) {}
+
+SqliteStore::~SqliteStore() {
+  if (in_transaction_) Exec("ROLLBACK");
+  CloseConnection();
+}
+
+RegistryStore::Key SqliteStore::RootKey(RegistryRoot root) { return RootId(root); }
+
+void SqliteStore::CloseKey(Key) {}
+
+sqlite3_stmt* SqliteStore::Statement(const char* sql) {
+  auto it = statements_.find(sql);
+  if (it != statements_.end()) return it->second;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    return nullptr;
+  }
+  statements_.emplace(sql, stmt);
+  return stmt;
+}
+
+bool SqliteStore::Exec(const char* sql) {
+  return db_ && sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool SqliteStore::OpenConnection(bool create) {
+  if (create && !CreateFilePrivately(file_)) return false;
+  // Never SQLITE_OPEN_CREATE: the file is made above, with its mode, or not at all.
+  if (sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    CloseConnection();
+    return false;
+  }
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  Exec("PRAGMA foreign_keys = ON");
+  // A rollback journal rather than WAL: a reader then never leaves -wal/-shm files behind, and
+  // FULL syncs the journal before the file is touched, so a power cut keeps the old or the new.
+  Exec("PRAGMA synchronous = FULL");
+  return true;
+}
+
+void SqliteStore::CloseConnection() {
+  for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+  statements_.clear();
+  if (db_) sqlite3_close_v2(db_);
+  db_ = nullptr;
+}
+
+SqliteStore::Check SqliteStore::CheckSchema() {
+  {
+    // Cheap on a store of a few pages, and it finds a truncated file before anything trusts it.
+    Use check(Statement("PRAGMA quick_check(1)"));
+    if (!check) return IsDamage(sqlite3_errcode(db_)) ? Check::Unreadable : Check::Error;
+    const int rc = check.Step();
+    if (rc != SQLITE_ROW) return IsDamage(rc) ? Check::Unreadable : Check::Error;
+    if (check.ColumnBytes(0) != "ok") return Check::Unreadable;
+  }
+  std::int64_t version = 0;
+  {
+    Use pragma(Statement("PRAGMA user_version"));
+    if (!pragma) return Check::Error;
+    const int rc = pragma.Step();
+    if (rc != SQLITE_ROW) return IsDamage(rc) ? Check::Unreadable : Check::Error;
+    version = pragma.ColumnInt(0);
+  }
+  Use tables(Statement(
+      "SELECT count(*), coalesce(sum(type = 'table' AND name IN ('reg_keys', 'reg_values')), 0) "
+      "FROM sqlite_schema"));
+  if (!tables) return Check::Error;
+  const int rc = tables.Step();
+  if (rc != SQLITE_ROW) return IsDamage(rc) ? Check::Unreadable : Check::Error;
+  const std::int64_t objects = tables.ColumnInt(0);
+  const std::int64_t ours = tables.ColumnInt(1);
+  if (version == 0 && objects == 0) return Check::NoSchema;
+  if (version == kSchemaVersion && ours == 2) return Check::Ok;
+  // A newer schema, or somebody else's database.
+  return Check::Unreadable;
+}
+
+bool SqliteStore::CreateSchema() {
+  // Names compare as the Windows registry compares them (ASCII letters without regard to case)
+  // and keep the spelling they were first given. Value rows keep their insertion order, which
+  // is the order in which they are listed.
+  static const char* const kSchema =
+      "CREATE TABLE reg_keys ("
+      "  id INTEGER PRIMARY KEY,"
+      "  parent INTEGER REFERENCES reg_keys(id) ON DELETE CASCADE,"
+      "  name TEXT NOT NULL COLLATE NOCASE,"
+      "  UNIQUE (parent, name));"
+      "CREATE TABLE reg_values ("
+      "  key_id INTEGER NOT NULL REFERENCES reg_keys(id) ON DELETE CASCADE,"
+      "  name TEXT NOT NULL COLLATE NOCASE,"
+      "  type INTEGER NOT NULL,"
+      "  data BLOB NOT NULL,"
+      "  UNIQUE (key_id, name));"
+      "PRAGMA user_version = 1;";
+  static_assert(kSchemaVersion == 1, "the schema text sets user_version");
+  if (!Exec(kSchema)) return false;
+  for (RegistryRoot root : kRegistryRoots) {
+    Use insert(Statement("INSERT INTO reg_keys (id, parent, name) VALUES (?1, NULL, ?2)"));
+    if (!insert) return false;
+    insert.Int(1, static_cast<std::int64_t>(RootId(root))).Text(2, RegistryRootName(root));
+    if (insert.Step() != SQLITE_DONE) return false;
+  }
+  return true;
+}
+
+void SqliteStore::Probe() {
+  if (file_.empty()) {
+    state_ = State::Absent;
+    return;
+  }
+  if (!OpenConnection(false)) {
+    state_ = Exists(file_) ? State::Unavailable : State::Absent;
+    return;
+  }
+  switch (CheckSchema()) {
+    case Check::Ok: state_ = State::Ready; break;
+    case Check::NoSchema: state_ = State::Empty; break;
+    case Check::Unreadable:
+      state_ = State::Unreadable;
+      CloseConnection();
+      break;
+    case Check::Error:
+      state_ = State::Unavailable;
+      CloseConnection();
+      break;
+  }
+}
+
+bool SqliteStore::Readable() {
+  if (state_ == State::Unprobed) Probe();
+  return state_ == State::Ready;
+}
+
+bool SqliteStore::MoveAside() {
+  const std::string stamp = file_ + ".unreadable-" + UtcStamp();
+  std::string target = stamp;
+  for (int n = 2; Exists(target); ++n) {
+    if (n > 99) return false;
+    target = stamp + "-" + std::to_string(n);
+  }
+  if (std::rename(file_.c_str(), target.c_str()) != 0 && errno != ENOENT) return false;
+  // A journal or WAL beside the file belongs to it; left here it would be played into the new
+  // store.
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+    const std::string companion = file_ + suffix;
+    if (Exists(companion) && std::rename(companion.c_str(), (target + suffix).c_str()) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool SqliteStore::BeginWrite() {
+  if (in_transaction_) return true;
+  if (broken_ || file_.empty()) return false;
+  if (state_ == State::Unprobed) Probe();
+
+  // Twice at most: a file found damaged only once the lock is ours is moved aside and replaced.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (state_ == State::Unreadable) {
+      CloseConnection();
+      if (!MoveAside()) return false;
+      state_ = State::Absent;
+    }
+    if (!db_) {
+      const std::size_t slash = file_.rfind('/');
+      if (slash != std::string::npos && slash > 0 && !MakeFolders(file_.substr(0, slash))) {
+        return false;
+      }
+      if (!OpenConnection(true)) return false;
+    }
+    if (sqlite3_db_readonly(db_, "main") == 1) return false;
+    // IMMEDIATE takes the write lock now: a second instance saving at the same moment waits
+    // here for the first to commit, instead of both reading and then failing to upgrade.
+    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      if (IsDamage(sqlite3_errcode(db_))) {
+        state_ = State::Unreadable;
+        continue;
+      }
+      return false;
+    }
+    // Looked at again under the lock: another instance may have created or replaced the file.
+    switch (CheckSchema()) {
+      case Check::Ok:
+        break;
+      case Check::NoSchema:
+        if (!CreateSchema()) {
+          Exec("ROLLBACK");
+          return false;
+        }
+        break;
+      case Check::Unreadable:
+        Exec("ROLLBACK");
+        state_ = State::Unreadable;
+        continue;
+      case Check::Error:
+        Exec("ROLLBACK");
+        return false;
+    }
+    state_ = State::Ready;
+    in_transaction_ = true;
+    return true;
+  }
+  return false;
+}
+
+void SqliteStore::NoteFailure() {
+  if (in_transaction_ && sqlite3_get_autocommit(db_)) {
+    in_transaction_ = false;
+    broken_ = true;
+  }
+}
+
+bool SqliteStore::Commit() {
+  if (!in_transaction_) {
+    const bool ok = !broken_;
+    broken_ = false;
+    return ok;
+  }
+  in_transaction_ = false;
+  if (Exec("COMMIT")) return true;
+  // The journal still holds the old pages; rolling back leaves the file as it was.
+  if (!sqlite3_get_autocommit(db_)) Exec("ROLLBACK");
+  return false;
+}
+
+void SqliteStore::Rollback() {
+  if (in_transaction_) Exec("ROLLBACK");
+  in_transaction_ = false;
+  broken_ = false;
+}
+
+std::optional<RegistryStore::Key> SqliteStore::FindChild(Key parent, std::string_view name) {
+  Use find(Statement("SELECT id FROM reg_keys WHERE parent = ?1 AND name = ?2"));
+  if (!find) return std::nullopt;
+  find.Int(1, static_cast<std::int64_t>(parent)).Text(2, name);
+  if (find.Step() != SQLITE_ROW) return std::nullopt;
+  return static_cast<Key>(find.ColumnInt(0));
+}
+
+std::optional<RegistryStore::Key> SqliteStore::Walk(Key base, std::string_view path,
+                                                    bool create) {
+  Key key = base;
+  while (!path.empty()) {
+    const std::size_t slash = path.find('\\');
+    const std::string_view name = path.substr(0, slash);
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    if (std::optional<Key> child = FindChild(key, name)) {
+      key = *child;
+      continue;
+    }
+    if (!create) return std::nullopt;
+    Use insert(Statement("INSERT INTO reg_keys (parent, name) VALUES (?1, ?2)"));
+    if (!insert) return std::nullopt;
+    insert.Int(1, static_cast<std::int64_t>(key)).Text(2, name);
+    if (insert.Step() != SQLITE_DONE) {
+      NoteFailure();
+      return std::nullopt;
+    }
+    key = static_cast<Key>(sqlite3_last_insert_rowid(db_));
+  }
+  return key;
+}
+
+std::optional<RegistryStore::Key> SqliteStore::OpenKey(Key base, std::string_view path) {
+  // A root is there whether or not the file is.
+  if (path.empty()) return base;
+  if (!Readable()) return std::nullopt;
+  return Walk(base, path, false);
+}
+
+std::optional<RegistryStore::Key> SqliteStore::CreateKey(Key base, std::string_view path) {
+  if (!BeginWrite()) return std::nullopt;
+  return Walk(base, path, true);
+}
+
+std::optional<RegistryStore::ValueInfo> SqliteStore::QueryValueInfo(Key key,
+                                                                    std::string_view name) {
+  if (!Readable()) return std::nullopt;
+  Use query(Statement("SELECT type, length(data) FROM reg_values WHERE key_id = ?1 AND name = ?2"));
+  if (!query) return std::nullopt;
+  query.Int(1, static_cast<std::int64_t>(key)).Text(2, name);
+  if (query.Step() != SQLITE_ROW) return std::nullopt;
+  return ValueInfo{static_cast<RegistryType>(query.ColumnInt(0)),
+                   static_cast<std::uint32_t>(query.ColumnInt(1))};
+}
+
+std::optional<RegistryValue> SqliteStore::QueryValue(Key key, std::string_view name) {
+  if (!Readable()) return std::nullopt;
+  Use query(
+      Statement("SELECT name, type, data FROM reg_values WHERE key_id = ?1 AND name = ?2"));
+  if (!query) return std::nullopt;
+  query.Int(1, static_cast<std::int64_t>(key)).Text(2, name);
+  if (query.Step() != SQLITE_ROW) return std::nullopt;
+  return RegistryValue{query.ColumnBytes(0), static_cast<RegistryType>(query.ColumnInt(1)),
+                       query.ColumnBytes(2)};
+}
+
+bool SqliteStore::SetValue(Key key, std::string_view name, RegistryType type,
+                           std::string_view data) {
+  if (!BeginWrite()) return false;
+  // The name keeps its first spelling: only the type and the data are replaced.
+  Use upsert(Statement(
+      "INSERT INTO reg_values (key_id, name, type, data) VALUES (?1, ?2, ?3, ?4) "
+      "ON CONFLICT (key_id, name) DO UPDATE SET type = excluded.type, data = excluded.data"));
+  if (!upsert) return false;
+  upsert.Int(1, static_cast<std::int64_t>(key))
+      .Text(2, name)
+      .Int(3, static_cast<std::int64_t>(type))
+      .Blob(4, data);
+  if (upsert.Step() != SQLITE_DONE) {
+    NoteFailure();
+    return false;
+  }
+  return true;
+}
+
+bool SqliteStore::DeleteValue(Key key, std::string_view name) {
+  if (!QueryValueInfo(key, name) || !BeginWrite()) return false;
+  Use remove(Statement("DELETE FROM reg_values WHERE key_id = ?1 AND name = ?2"));
+  if (!remove) return false;
+  remove.Int(1, static_cast<std::int64_t>(key)).Text(2, name);
+  if (remove.Step() != SQLITE_DONE) {
+    NoteFailure();
+    return false;
+  }
+  return sqlite3_changes(db_) > 0;
+}
+
+std::vector<RegistryValue> SqliteStore::Values(Key key) {
+  std::vector<RegistryValue> values;
+  if (!Readable()) return values;
+  Use query(Statement("SELECT name, type, data FROM reg_values WHERE key_id = ?1 ORDER BY rowid"));
+  if (!query) return values;
+  query.Int(1, static_cast<std::int64_t>(key));
+  while (query.Step() == SQLITE_ROW) {
+    values.push_back({query.ColumnBytes(0), static_cast<RegistryType>(query.ColumnInt(1)),
+                      query.ColumnBytes(2)});
+  }
+  return values;
+}
+
+std::vector<std::string> SqliteStore::SubKeyNames(Key key) {
+  std::vector<std::string> names;
+  if (!Readable()) return names;
+  Use query(Statement("SELECT name FROM reg_keys WHERE parent = ?1 ORDER BY name, id"));
+  if (!query) return names;
+  query.Int(1, static_cast<std::int64_t>(key));
+  while (query.Step() == SQLITE_ROW) names.push_back(query.ColumnBytes(0));
+  return names;
+}
+
+bool SqliteStore::DeleteTree(Key base, std::string_view path) {
+  // Looked up before the write lock is taken, so deleting what is not there writes nothing.
+  if (path.empty() || !Readable() || !Walk(base, path, false) || !BeginWrite()) return false;
+  const std::optional<Key> key = Walk(base, path, false);
+  if (!key) return false;
+  for (const char* sql :
+       {"WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL "
+        "SELECT k.id FROM reg_keys k JOIN tree t ON k.parent = t.id) "
+        "DELETE FROM reg_values WHERE key_id IN tree",
+        "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL "
+        "SELECT k.id FROM reg_keys k JOIN tree t ON k.parent = t.id) "
+        "DELETE FROM reg_keys WHERE id IN tree"}) {
+    Use remove(Statement(sql));
+    if (!remove) return false;
+    remove.Int(1, static_cast<std::int64_t>(*key));
+    if (remove.Step() != SQLITE_DONE) {
+      NoteFailure();
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string DefaultRegistryStoreLocation() {
+  // The base directory specification ignores a relative XDG_CONFIG_HOME.
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::string folder;
+  if (config && config[0] == '/') {
+    folder = config;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    folder = std::string(home) + "/.config";
+  } else {
+    return {};
+  }
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder + "/wortwise/registry.db";
+}
+
+std::unique_ptr<RegistryStore> OpenDefaultRegistryStore() {
+  return std::make_unique<SqliteStore>(DefaultRegistryStoreLocation());
+}
+
+}  // namespace wortwise

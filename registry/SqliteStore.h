@@ -1,0 +1,83 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "registry/RegistryStore.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace wortwise {
+
+// The registry of Linux and other Unix systems: one SQLite file holding every root.
+//
+// Reading never creates the file or its folder. The first write creates them (folder 0700, file
+// 0600), takes the write lock and opens the one transaction that Commit ends. A file that is not
+// a store this program can read is never written to: reads see an empty store, and the first
+// write moves it aside as "<file>.unreadable-<UTC time>" before it starts a new one.
+class SqliteStore final : public RegistryStore {
+ public:
+  // The database file; empty for a store that has no place (reads see nothing, writes fail).
+  explicit SqliteStore(std::string file);
+  ~SqliteStore() override;
+
+  SqliteStore(const SqliteStore&) = delete;
+  SqliteStore& operator=(const SqliteStore&) = delete;
+
+  Key RootKey(RegistryRoot root) override;
+  std::optional<Key> OpenKey(Key base, std::string_view path) override;
+  std::optional<Key> CreateKey(Key base, std::string_view path) override;
+  void CloseKey(Key key) override;
+  std::optional<ValueInfo> QueryValueInfo(Key key, std::string_view name) override;
+  std::optional<RegistryValue> QueryValue(Key key, std::string_view name) override;
+  bool SetValue(Key key, std::string_view name, RegistryType type,
+                std::string_view data) override;
+  bool DeleteValue(Key key, std::string_view name) override;
+  std::vector<RegistryValue> Values(Key key) override;
+  std::vector<std::string> SubKeyNames(Key key) override;
+  bool DeleteTree(Key base, std::string_view path) override;
+  bool Commit() override;
+  void Rollback() override;
+
+  // The schema this program reads and writes; a file with a higher number came from a newer
+  // program and is left alone.
+  static constexpr int kSchemaVersion = 1;
+
+ private:
+  enum class State {
+    Unprobed,     // not looked at yet
+    Absent,       // no file (or no place for one)
+    Empty,        // a database without our tables yet: reads see nothing
+    Ready,        // our tables are there
+    Unreadable,   // not a database, damaged, or of another schema: to be moved aside
+    Unavailable,  // could not be looked at just now (locked, no permission): left alone
+  };
+  enum class Check { Ok, NoSchema, Unreadable, Error };
+
+  bool Readable();
+  void Probe();
+  bool OpenConnection(bool create);
+  void CloseConnection();
+  Check CheckSchema();
+  bool CreateSchema();
+  bool BeginWrite();
+  bool MoveAside();
+  // After a failed statement inside the transaction: whether SQLite abandoned the transaction.
+  void NoteFailure();
+
+  sqlite3_stmt* Statement(const char* sql);
+  bool Exec(const char* sql);
+  std::optional<Key> FindChild(Key parent, std::string_view name);
+  std::optional<Key> Walk(Key base, std::string_view path, bool create);
+
+  std::string file_;
+  sqlite3* db_ = nullptr;
+  State state_ = State::Unprobed;
+  bool in_transaction_ = false;
+  // A write of this transaction was lost with it: later writes must not land on their own.
+  bool broken_ = false;
+  std::map<const char*, sqlite3_stmt*> statements_;
+};
+
+}  // namespace wortwise
