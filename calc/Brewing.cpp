@@ -1,5 +1,7 @@
 #include "calc/Brewing.h"
 
+#include <cstring>
+
 #include "numeric/Convert.h"
 
 namespace wortwise {
@@ -8,7 +10,11 @@ namespace {
 OriginalGravityBoxFn g_original_gravity_box = nullptr;
 
 // Constants are the 80-bit values nearest to these decimal figures.
-constexpr long double kGravityBase = 0.000125L;
+// The gravity factor is 0.000125^(OG - 1), taken as e^((OG - 1) ln 0.000125)
+// with the logarithm rounded once here (ln 0.000125 = -8.98719682066197298...):
+// within two units of the last place, like the general power, at a fraction
+// of its cost.
+constexpr long double kLnGravityBase = -0x8FCB8EE4B75567E1p-60L;
 constexpr long double kBoilTimeRate = -0.04L;
 constexpr long double kFirstScale = 25.367715L;
 constexpr long double kSecondScale = 1.5673L;
@@ -24,8 +30,39 @@ constexpr long double kAlcoholConstant = 2.0065L;
 constexpr long double kAlcoholSlope = 0.010665L;
 constexpr long double kVolumeFactor = 1.26L;
 
-Extended Read(const TEdit* box) { return TextToExtended(box->Text()); }
-Real48 ReadNarrowed(const TEdit* box) { return Real48(Read(box)); }
+// Reads through the base class, whose Text() gives a reference, not a copy.
+Extended Read(const TControl* box) { return TextToExtended(box->Text()); }
+Real48 ReadNarrowed(const TControl* box) { return Real48(Read(box)); }
+
+// The power and the exponential are pure and far dearer than the rest of a
+// recompute, and a run asks for the same gravity factor four times and the
+// same four boil times again and again: remember the latest answers.
+template <std::size_t N>
+class LastResults {
+ public:
+  template <typename F>
+  Extended Get(long double key, F&& compute) {
+    for (std::size_t i = 0; i < used_; ++i) {
+      if (Same(keys_[i], key)) return values_[i];
+    }
+    const Extended value = compute();  // may throw: nothing is remembered then
+    keys_[next_] = key;
+    values_[next_] = value;
+    next_ = (next_ + 1) % N;
+    if (used_ < N) ++used_;
+    return value;
+  }
+
+ private:
+  // Bitwise, so that -0 and +0 stay apart.
+  static bool Same(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+  long double keys_[N] = {};
+  Extended values_[N] = {};
+  std::size_t used_ = 0, next_ = 0;
+};
+
+LastResults<2> g_gravity_factors;
+LastResults<8> g_boil_factors;
 
 void Write(TEdit* box, Extended value) {
   char buffer[kExtendedTextMax];
@@ -39,8 +76,15 @@ void SetOriginalGravityBox(OriginalGravityBoxFn box) { g_original_gravity_box = 
 Real48 HopUtilization(std::int32_t minutes) {
   // The gravity is read here, not passed in, and kept at full precision.
   const Extended og = Read(g_original_gravity_box());
-  const Extended gravity = Power(kGravityBase, og - Extended(1));
-  const Extended boil = Exp(Extended(static_cast<long double>(minutes)) * kBoilTimeRate);
+  const Extended exponent = og - Extended(1);
+  const Extended gravity = g_gravity_factors.Get(static_cast<long double>(exponent),
+                                                 [&] {
+    // Exactly 1 for a gravity of exactly 1.
+    return exponent == Extended(0) ? Extended(1) : Exp(exponent * kLnGravityBase);
+  });
+  const Extended rate = Extended(static_cast<long double>(minutes)) * kBoilTimeRate;
+  const Extended boil =
+      g_boil_factors.Get(static_cast<long double>(rate), [&] { return Exp(rate); });
   const Extended b = Extended(1) - boil;
   const Extended u = ((b * kFirstScale) * kSecondScale) * gravity;
   return Real48(u);

@@ -208,8 +208,9 @@ Special DecodeExtended(long double v, Decoded& d) {
     --exponent;
     x = __builtin_rintl(ScaleByPowerOfTen(magnitude, 18 - exponent));
   }
-  // Below 10^18 < 2^63: the signed conversion is one instruction.
-  const std::uint64_t n = static_cast<std::uint64_t>(static_cast<std::int64_t>(x));
+  // x is already whole, so converting in the current rounding mode is exact and
+  // spares the control-word switch a truncating cast costs on the x87.
+  const std::uint64_t n = static_cast<std::uint64_t>(__builtin_llrintl(x));
   char all[18];
   std::uint32_t high = static_cast<std::uint32_t>(n / 1000000000u);
   std::uint32_t low = static_cast<std::uint32_t>(n % 1000000000u);

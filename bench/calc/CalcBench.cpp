@@ -1,0 +1,83 @@
+// One full recompute of the window (the efficiency run with its nested
+// bitterness run) against the glibc conversions alone that the same figures
+// would need: strtold for each of the 29 texts read, snprintf("%.15Lg") for
+// each of the 10 texts written.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/WortwiseForm.h"
+#include "bench/RatioReporter.h"
+
+namespace {
+
+using namespace wortwise;
+
+void AssignFirstRunInputs(TFormWortwiseMain& f) {
+  TEdit* const boxes[] = {f.EditHopBoilTime1, f.EditHopQuantity1, f.EditHopPercentAA1,
+                          f.EditHopBoilTime2, f.EditHopQuantity2, f.EditHopPercentAA2,
+                          f.EditHopBoilTime3, f.EditHopQuantity3, f.EditHopPercentAA3,
+                          f.EditHopBoilTime4, f.EditHopQuantity4, f.EditHopPercentAA4,
+                          f.EditGrain1,       f.EditGrain2,       f.EditGrain3,
+                          f.EditGrain4,       f.EditOG,           f.EditVol,
+                          f.EditTG};
+  const char* const texts[] = {"90", "2", "6.6", "60", "2", "6.6", "30", "2",     "6.6", "10",
+                               "2",  "6.6", "20", "1.5", "0", "0", "1.050", "11.5", "1.010"};
+  for (int i = 0; i < 19; ++i) boxes[i]->SetText(texts[i]);
+}
+
+void BM_Recompute(benchmark::State& state) {
+  SetErrorDisplay([](const std::string&, const std::string& text) {
+    std::fprintf(stderr, "unexpected error: %s\n", text.c_str());
+    std::abort();
+  });
+  auto form = CreateMainForm();
+  AssignFirstRunInputs(*form);
+  form->Show();
+  // A new gravity each time, as typing gives: every run rewrites every box,
+  // the nested bitterness run happens each time, and the gravity factor is
+  // computed afresh.
+  std::vector<std::string> gravities;
+  for (int g = 1030; g < 1090; ++g) gravities.push_back("1." + std::to_string(g).substr(1));
+  std::size_t i = 0;
+  for (auto _ : state) {
+    form->EditOG->UserEdit(gravities[i]);
+    i = (i + 1) % gravities.size();
+    benchmark::DoNotOptimize(form->EditABV->Text().size());
+  }
+}
+BENCHMARK(BM_Recompute);
+
+// The texts one recompute reads and the figures it writes, in glibc.
+constexpr const char* kRead[29] = {
+    "20", "1.5", "0", "0", "1.052", "1.010", "11.5", "21.5",                      // efficiency
+    "11.5", "2", "6.6", "90", "1.052", "2", "6.6", "60", "1.052", "2", "6.6", "30",  // bitterness
+    "1.052", "2", "6.6", "10", "1.052",
+    "21.2103204316518", "19.8279366101197", "15.2382606905303", "7.18904904422379"};  // total
+constexpr long double kWritten[10] = {21.5L, 12.4650699193444L, 57.9770693922995L,
+                                      5.24271445314662L, 6.60582021096474L, 21.2103204316518L,
+                                      19.8279366101197L, 15.2382606905303L, 7.18904904422379L,
+                                      63.4655667765256L};
+
+void BM_GlibcConversions(benchmark::State& state) {
+  char buffer[64];
+  for (auto _ : state) {
+    for (const char* t : kRead) benchmark::DoNotOptimize(std::strtold(t, nullptr));
+    for (long double v : kWritten) {
+      benchmark::DoNotOptimize(std::snprintf(buffer, sizeof buffer, "%.15Lg", v));
+      benchmark::ClobberMemory();
+    }
+  }
+}
+BENCHMARK(BM_GlibcConversions);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return wortwise::bench::RunWithRatios(argc, argv,
+                                        {{"BM_Recompute", "BM_GlibcConversions", 0.5}});
+}
