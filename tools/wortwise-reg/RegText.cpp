@@ -1,0 +1,507 @@
+#include "tools/wortwise-reg/RegText.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace wortwise::reg {
+namespace {
+
+constexpr std::string_view kHeaderV5 = "Windows Registry Editor Version 5.00";
+constexpr std::string_view kHeaderV4 = "REGEDIT4";
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
+}
+
+std::string_view TrimLeft(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  return s;
+}
+
+std::string_view TrimRight(std::string_view s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// 1 to `max_digits` hex digits, nothing else.
+std::optional<std::uint32_t> ParseHex(std::string_view digits, std::size_t max_digits) {
+  if (digits.empty() || digits.size() > max_digits) return std::nullopt;
+  std::uint32_t value = 0;
+  for (char c : digits) {
+    const int d = HexDigit(c);
+    if (d < 0) return std::nullopt;
+    value = value * 16 + static_cast<std::uint32_t>(d);
+  }
+  return value;
+}
+
+std::string Hex(std::uint32_t value, int width, bool upper) {
+  char text[16];
+  std::snprintf(text, sizeof text, upper ? "%0*X" : "%0*x", width, value);
+  return text;
+}
+
+void AppendUtf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+void AppendUtf16(std::string& out, std::uint32_t unit) {
+  out += static_cast<char>(unit & 0xFF);
+  out += static_cast<char>(unit >> 8);
+}
+
+// Parses a quoted .reg string starting at text[0] == '"': "\\" and "\"" are the only escapes.
+// Returns the text and sets `rest` to what follows the closing quote.
+std::string ParseQuoted(std::string_view text, std::string_view& rest, int line) {
+  std::string out;
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      rest = text.substr(i + 1);
+      return out;
+    }
+    if (c == '\\') {
+      if (i + 1 >= text.size()) break;
+      const char next = text[++i];
+      if (next != '\\' && next != '"') {
+        throw RegParseError{line, std::string("unknown escape '\\") + next +
+                                      "' in a quoted text (only \\\\ and \\\" are allowed)"};
+      }
+      out += next;
+      continue;
+    }
+    out += c;
+  }
+  throw RegParseError{line, "a quoted text has no closing '\"'"};
+}
+
+std::string QuoteForFile(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '\\' || c == '"') out += '\\';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+// Texts that a quoted string carries unchanged: a line end would split the line and a zero
+// byte cannot be written in one. Anything else goes out as hex bytes.
+bool FitsQuoted(std::string_view text) {
+  return text.find_first_of(std::string_view("\0\r\n", 3)) == std::string_view::npos;
+}
+
+void AppendHexValue(std::string& out, std::string line, std::string_view bytes) {
+  // Lines stay within 80 columns, continued with a trailing "\" as the registry editor writes
+  // them.
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    std::string piece = Hex(static_cast<unsigned char>(bytes[i]), 2, false);
+    if (i + 1 < bytes.size()) piece += ',';
+    if (line.size() + piece.size() > 78) {
+      out += line;
+      out += "\\\r\n";
+      line = "  ";
+    }
+    line += piece;
+  }
+  out += line;
+  out += "\r\n";
+}
+
+// The bytes a .reg file's text types hold in UTF-16 in a version 5 file.
+bool IsTextType(RegistryType type) {
+  return type == RegistryType::String || type == RegistryType::ExpandString ||
+         type == RegistryType::MultiString;
+}
+
+std::string Decode(std::string_view bytes) {
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+      static_cast<unsigned char>(bytes[1]) == 0xFE) {
+    if (bytes.size() % 2 != 0) throw RegParseError{1, "the UTF-16 file has an odd number of bytes"};
+    return Utf16LeToUtf8(bytes.substr(2));
+  }
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
+      static_cast<unsigned char>(bytes[1]) == 0xFF) {
+    throw RegParseError{1, "big-endian UTF-16 is not supported; save the file as UTF-16 LE"};
+  }
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  return std::string(bytes);
+}
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    std::string_view line =
+        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::string KeyName::Full() const {
+  std::string full(RegistryRootName(root));
+  if (!path.empty()) {
+    full += '\\';
+    full += path;
+  }
+  return full;
+}
+
+std::optional<KeyName> ParseKeyName(std::string_view text) {
+  static const struct {
+    std::string_view short_name;
+    RegistryRoot root;
+  } kShortNames[] = {
+      {"HKCR", RegistryRoot::ClassesRoot}, {"HKCU", RegistryRoot::CurrentUser},
+      {"HKLM", RegistryRoot::LocalMachine}, {"HKU", RegistryRoot::Users},
+      {"HKCC", RegistryRoot::CurrentConfig},
+  };
+  const std::size_t slash = text.find('\\');
+  const std::string_view root_name = text.substr(0, slash);
+  std::optional<RegistryRoot> root;
+  for (const auto& entry : kShortNames) {
+    if (EqualsIgnoringCase(root_name, entry.short_name)) root = entry.root;
+  }
+  for (RegistryRoot candidate : kRegistryRoots) {
+    if (EqualsIgnoringCase(root_name, RegistryRootName(candidate))) root = candidate;
+  }
+  if (!root) return std::nullopt;
+
+  std::string_view path = slash == std::string_view::npos ? std::string_view() : text.substr(slash + 1);
+  if (!path.empty() && path.back() == '\\') path.remove_suffix(1);
+  if (!path.empty()) {
+    for (std::size_t start = 0;;) {
+      const std::size_t end = path.find('\\', start);
+      if (end == start || start == path.size()) return std::nullopt;
+      if (end == std::string_view::npos) break;
+      start = end + 1;
+    }
+  }
+  return KeyName{*root, std::string(path)};
+}
+
+std::string_view TypeName(RegistryType type) {
+  static constexpr std::string_view kNames[] = {
+      "REG_NONE",          "REG_SZ",
+      "REG_EXPAND_SZ",     "REG_BINARY",
+      "REG_DWORD",         "REG_DWORD_BIG_ENDIAN",
+      "REG_LINK",          "REG_MULTI_SZ",
+      "REG_RESOURCE_LIST", "REG_FULL_RESOURCE_DESCRIPTOR",
+      "REG_RESOURCE_REQUIREMENTS_LIST", "REG_QWORD",
+  };
+  const auto index = static_cast<std::uint32_t>(type);
+  return index < std::size(kNames) ? kNames[index] : "REG_UNKNOWN";
+}
+
+std::optional<RegistryType> ParseTypeName(std::string_view name) {
+  for (RegistryType type : {RegistryType::String, RegistryType::ExpandString,
+                            RegistryType::Binary, RegistryType::DWord}) {
+    if (EqualsIgnoringCase(name, TypeName(type))) return type;
+  }
+  return std::nullopt;
+}
+
+std::string DisplayData(const RegistryValue& value) {
+  const std::string& data = value.data;
+  switch (value.type) {
+    case RegistryType::String:
+    case RegistryType::ExpandString:
+      return data.substr(0, data.find('\0'));
+    case RegistryType::MultiString: {
+      // The strings one after another, each followed by "\0", as `reg query` shows them.
+      std::string shown;
+      std::string_view rest(data);
+      while (!rest.empty() && rest.back() == '\0') rest.remove_suffix(1);
+      for (char c : rest) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+      return shown;
+    }
+    case RegistryType::DWord:
+    case RegistryType::QWord:
+      if (data.size() == (value.type == RegistryType::DWord ? 4u : 8u)) {
+        std::uint64_t number = 0;
+        for (std::size_t i = data.size(); i-- > 0;) {
+          number = number << 8 | static_cast<unsigned char>(data[i]);
+        }
+        char text[24];
+        std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(number));
+        return text;
+      }
+      break;
+    default:
+      break;
+  }
+  std::string shown;
+  for (char c : data) shown += Hex(static_cast<unsigned char>(c), 2, true);
+  return shown;
+}
+
+std::string Utf8ToUtf16Le(std::string_view utf8) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(utf8[k]); };
+    std::uint32_t cp = b(i);
+    std::size_t length = 1;
+    if (cp >= 0xC2 && cp <= 0xF4) {
+      const std::size_t need = cp >= 0xF0 ? 4 : cp >= 0xE0 ? 3 : 2;
+      bool valid = i + need <= utf8.size();
+      std::uint32_t decoded = cp & (0xFF >> (need + 1));
+      for (std::size_t k = 1; valid && k < need; ++k) {
+        valid = (b(i + k) & 0xC0) == 0x80;
+        decoded = decoded << 6 | (b(i + k) & 0x3F);
+      }
+      const std::uint32_t least = need == 2 ? 0x80 : need == 3 ? 0x800 : 0x10000;
+      if (valid && decoded >= least && decoded <= 0x10FFFF &&
+          !(decoded >= 0xD800 && decoded <= 0xDFFF)) {
+        cp = decoded;
+        length = need;
+      }
+    }
+    if (cp >= 0x10000) {
+      AppendUtf16(out, 0xD800 + ((cp - 0x10000) >> 10));
+      AppendUtf16(out, 0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      AppendUtf16(out, cp);
+    }
+    i += length;
+  }
+  return out;
+}
+
+std::string Utf16LeToUtf8(std::string_view utf16) {
+  std::string out;
+  const std::size_t units = utf16.size() / 2;
+  const auto unit = [&](std::size_t k) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(utf16[2 * k])) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(utf16[2 * k + 1])) << 8;
+  };
+  for (std::size_t k = 0; k < units; ++k) {
+    std::uint32_t cp = unit(k);
+    if (cp >= 0xD800 && cp <= 0xDBFF && k + 1 < units && unit(k + 1) >= 0xDC00 &&
+        unit(k + 1) <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (unit(k + 1) - 0xDC00);
+      ++k;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;  // an unpaired half of a pair stands for nothing
+    }
+    AppendUtf8(out, cp);
+  }
+  return out;
+}
+
+std::vector<RegChange> ParseRegFile(std::string_view bytes) {
+  const std::string text = Decode(bytes);
+  const std::vector<std::string_view> lines = SplitLines(text);
+
+  std::size_t index = 0;
+  while (index < lines.size() && TrimRight(lines[index]).empty()) ++index;
+  if (index == lines.size()) throw RegParseError{1, "the file is empty"};
+  const std::string_view header = TrimRight(lines[index]);
+  bool unicode = false;
+  if (header == kHeaderV5) {
+    unicode = true;
+  } else if (header != kHeaderV4) {
+    throw RegParseError{static_cast<int>(index) + 1,
+                        "not a registry file: the first line must be \"" +
+                            std::string(kHeaderV5) + "\" or \"" + std::string(kHeaderV4) + "\""};
+  }
+  ++index;
+
+  std::vector<RegChange> changes;
+  enum class Section { None, Key, Deleted } section = Section::None;
+  for (; index < lines.size(); ++index) {
+    const int line_no = static_cast<int>(index) + 1;
+    std::string_view line = TrimRight(TrimLeft(lines[index]));
+    if (line.empty() || line.front() == ';') continue;
+
+    if (line.front() == '[') {
+      const std::size_t close = line.rfind(']');
+      if (close == std::string_view::npos) throw RegParseError{line_no, "a key line has no ']'"};
+      if (!TrimLeft(line.substr(close + 1)).empty()) {
+        throw RegParseError{line_no, "unexpected text after ']'"};
+      }
+      std::string_view name = line.substr(1, close - 1);
+      const bool remove = !name.empty() && name.front() == '-';
+      if (remove) name.remove_prefix(1);
+      const std::optional<KeyName> key = ParseKeyName(name);
+      if (!key) {
+        throw RegParseError{line_no, "'" + std::string(name) +
+                                         "' is not a key name (it must start with a root such "
+                                         "as HKEY_CURRENT_USER and have no empty part)"};
+      }
+      if (remove && key->path.empty()) {
+        throw RegParseError{line_no, "a root key cannot be deleted"};
+      }
+      changes.push_back({remove ? RegChange::Kind::DeleteKey : RegChange::Kind::OpenKey, *key,
+                         {}, line_no});
+      section = remove ? Section::Deleted : Section::Key;
+      continue;
+    }
+
+    if (line.front() != '"' && line.front() != '@') {
+      throw RegParseError{line_no, "expected a [key] line, a \"name\"=value line or a ; comment"};
+    }
+    if (section == Section::None) {
+      throw RegParseError{line_no, "a value comes before any [key] line"};
+    }
+    if (section == Section::Deleted) {
+      throw RegParseError{line_no, "a value follows a [-key] line, which deletes its key"};
+    }
+    RegistryValue value;
+    std::string_view rest;
+    if (line.front() == '@') {
+      rest = line.substr(1);
+    } else {
+      value.name = ParseQuoted(line, rest, line_no);
+    }
+    rest = TrimLeft(rest);
+    if (rest.empty() || rest.front() != '=') {
+      throw RegParseError{line_no, "expected '=' after the value name"};
+    }
+    rest = TrimLeft(rest.substr(1));
+
+    if (rest == "-") {
+      changes.push_back({RegChange::Kind::DeleteValue, {}, std::move(value), line_no});
+      continue;
+    }
+    if (!rest.empty() && rest.front() == '"') {
+      std::string_view after;
+      value.type = RegistryType::String;
+      value.data = ParseQuoted(rest, after, line_no);
+      if (!TrimLeft(after).empty()) {
+        throw RegParseError{line_no, "unexpected text after the quoted value"};
+      }
+    } else if (StartsWithIgnoringCase(rest, "dword:")) {
+      const std::optional<std::uint32_t> number = ParseHex(rest.substr(6), 8);
+      if (!number) {
+        throw RegParseError{line_no, "dword: needs 1 to 8 hexadecimal digits"};
+      }
+      value.type = RegistryType::DWord;
+      for (int shift = 0; shift < 32; shift += 8) {
+        value.data += static_cast<char>((*number >> shift) & 0xFF);
+      }
+    } else if (StartsWithIgnoringCase(rest, "hex")) {
+      rest.remove_prefix(3);
+      value.type = RegistryType::Binary;
+      if (!rest.empty() && rest.front() == '(') {
+        const std::size_t close = rest.find(')');
+        const std::optional<std::uint32_t> type =
+            close == std::string_view::npos ? std::nullopt : ParseHex(rest.substr(1, close - 1), 8);
+        if (!type) throw RegParseError{line_no, "hex(...) needs a hexadecimal type number"};
+        value.type = static_cast<RegistryType>(*type);
+        rest.remove_prefix(close + 1);
+      }
+      if (rest.empty() || rest.front() != ':') {
+        throw RegParseError{line_no, "expected ':' after hex"};
+      }
+      std::string list(rest.substr(1));
+      // Continued lines: a trailing "\" joins the next line, whose leading blanks are dropped.
+      while (!list.empty() && list.back() == '\\') {
+        list.pop_back();
+        if (++index >= lines.size()) {
+          throw RegParseError{line_no, "the file ends inside a continued hex value"};
+        }
+        list += TrimRight(TrimLeft(lines[index]));
+      }
+      std::string_view items = TrimRight(list);
+      if (!items.empty() && items.back() == ',') items.remove_suffix(1);
+      while (!items.empty()) {
+        const std::size_t comma = items.find(',');
+        const std::string_view item = TrimRight(TrimLeft(items.substr(0, comma)));
+        const std::optional<std::uint32_t> byte = ParseHex(item, 2);
+        if (!byte) {
+          throw RegParseError{line_no, "'" + std::string(item) +
+                                           "' is not a byte in hex (two hexadecimal digits)"};
+        }
+        value.data += static_cast<char>(*byte);
+        items = comma == std::string_view::npos ? std::string_view() : items.substr(comma + 1);
+      }
+      if (unicode && IsTextType(value.type)) {
+        if (value.data.size() % 2 != 0) {
+          throw RegParseError{line_no, "UTF-16 text data has an odd number of bytes"};
+        }
+        value.data = Utf16LeToUtf8(value.data);
+      }
+    } else {
+      throw RegParseError{line_no,
+                          "unrecognised value data (expected \"text\", dword:, hex:, hex(N): "
+                          "or -)"};
+    }
+    changes.push_back({RegChange::Kind::SetValue, {}, std::move(value), line_no});
+  }
+  return changes;
+}
+
+std::string FormatRegFile(const std::vector<ExportedKey>& keys) {
+  std::string out(kHeaderV5);
+  out += "\r\n\r\n";
+  for (const ExportedKey& key : keys) {
+    out += "[" + key.full_name + "]\r\n";
+    // The unnamed value first, as the registry editor lists it.
+    std::vector<const RegistryValue*> ordered;
+    for (const RegistryValue& value : key.values) {
+      if (value.name.empty()) ordered.insert(ordered.begin(), &value);
+      else ordered.push_back(&value);
+    }
+    for (const RegistryValue* value : ordered) {
+      const std::string name = value->name.empty() ? "@" : QuoteForFile(value->name);
+      if (value->type == RegistryType::String && FitsQuoted(value->data)) {
+        out += name + "=" + QuoteForFile(value->data) + "\r\n";
+      } else if (value->type == RegistryType::DWord && value->data.size() == 4) {
+        std::uint32_t number = 0;
+        for (int i = 3; i >= 0; --i) {
+          number = number << 8 | static_cast<unsigned char>(value->data[static_cast<std::size_t>(i)]);
+        }
+        out += name + "=dword:" + Hex(number, 8, false) + "\r\n";
+      } else {
+        const auto type = static_cast<std::uint32_t>(value->type);
+        const std::string prefix =
+            name + (value->type == RegistryType::Binary ? "=hex:" : "=hex(" + Hex(type, 1, false) + "):");
+        AppendHexValue(out, prefix,
+                       IsTextType(value->type) ? Utf8ToUtf16Le(value->data) : value->data);
+      }
+    }
+    out += "\r\n";
+  }
+  return out;
+}
+
+}  // namespace wortwise::reg

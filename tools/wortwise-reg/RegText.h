@@ -1,0 +1,67 @@
+#pragma once
+
+// The texts wortwise-reg reads and writes: key names as users type them, value types and data
+// as `query` shows them, and .reg files.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "registry/Registry.h"
+
+namespace wortwise::reg {
+
+// "HKCU\Software\Quorvik" or "HKEY_CURRENT_USER\Software\Quorvik": the root and the path below
+// it (empty for the root itself), with a trailing "\" dropped.
+struct KeyName {
+  RegistryRoot root = RegistryRoot::CurrentUser;
+  std::string path;
+
+  // "HKEY_CURRENT_USER\Software\Quorvik".
+  std::string Full() const;
+};
+
+// Nothing for an unknown root or a path with an empty part ("a\\b").
+std::optional<KeyName> ParseKeyName(std::string_view text);
+
+std::string_view TypeName(RegistryType type);
+std::optional<RegistryType> ParseTypeName(std::string_view name);
+
+// The data as one line of `query` output.
+std::string DisplayData(const RegistryValue& value);
+
+// UTF-8 (the code page texts are kept in here) to UTF-16LE bytes and back. Bytes that are not
+// UTF-8 are taken as Latin-1, so every byte string has an encoding.
+std::string Utf8ToUtf16Le(std::string_view utf8);
+std::string Utf16LeToUtf8(std::string_view utf16);
+
+// One change a .reg file asks for, in file order.
+struct RegChange {
+  enum class Kind { OpenKey, DeleteKey, SetValue, DeleteValue };
+  Kind kind;
+  KeyName key;         // OpenKey, DeleteKey
+  RegistryValue value;  // SetValue (name, type, data), DeleteValue (name)
+  int line;
+};
+
+struct RegParseError {
+  int line;
+  std::string message;
+};
+
+// Parses a whole .reg file as read from disk (UTF-16LE with its byte order mark, or UTF-8 /
+// ANSI), headed "Windows Registry Editor Version 5.00" or "REGEDIT4". Throws RegParseError at
+// the first fault.
+std::vector<RegChange> ParseRegFile(std::string_view bytes);
+
+// A key with its values and, depth first, its subkeys.
+struct ExportedKey {
+  std::string full_name;
+  std::vector<RegistryValue> values;
+};
+
+// A "Windows Registry Editor Version 5.00" file, UTF-8 with CRLF line ends.
+std::string FormatRegFile(const std::vector<ExportedKey>& keys);
+
+}  // namespace wortwise::reg
