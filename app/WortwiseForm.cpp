@@ -128,10 +128,10 @@ void CallEditEfficiencyChange(TObject* self, TObject* sender) {
 }
 
 const TMethodEntry kMethods[] = {
-    {"EditEfficiencyChange", ToMethodCode(&CallEditEfficiencyChange)},
-    {"EditIBUChange", ToMethodCode(&CallEditIBUChange)},
-    {"FormClose", ToMethodCode(&CallFormClose)},
-    {"FormCreate", ToMethodCode(&CallFormCreate)},
+    PublishedMethod("EditEfficiencyChange", &CallEditEfficiencyChange),
+    PublishedMethod("EditIBUChange", &CallEditIBUChange),
+    PublishedMethod("FormClose", &CallFormClose),
+    PublishedMethod("FormCreate", &CallFormCreate),
 };
 
 TEdit* MainWindowOGBox() { return FormWortwiseMain->EditOG; }

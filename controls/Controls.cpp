@@ -6,6 +6,62 @@
 
 namespace wortwise {
 
+namespace {
+
+// ---- Published properties, shared by the classes that publish them.
+
+using C = TControl;
+constexpr TPropInfo kLeft = OrdProp<&C::Left, &C::SetLeft>("Left", kTypeInteger);
+constexpr TPropInfo kTop = OrdProp<&C::Top, &C::SetTop>("Top", kTypeInteger);
+constexpr TPropInfo kWidth = OrdProp<&C::Width, &C::SetWidth>("Width", kTypeInteger);
+constexpr TPropInfo kHeight = OrdProp<&C::Height, &C::SetHeight>("Height", kTypeInteger);
+constexpr TPropInfo kColor = OrdProp<&C::Color, &C::SetColor>("Color", kTypeTColor);
+constexpr TPropInfo kParentFont =
+    OrdProp<&C::ParentFont, &C::SetParentFont>("ParentFont", kTypeBoolean);
+constexpr TPropInfo kCursor = OrdProp<&C::Cursor, &C::SetCursor>("Cursor", kTypeTCursor);
+constexpr TPropInfo kEnabled = OrdProp<&C::Enabled, &C::SetEnabled>("Enabled", kTypeBoolean);
+constexpr TPropInfo kVisible = OrdProp<&C::Visible, &C::SetVisible>("Visible", kTypeBoolean);
+constexpr TPropInfo kHint = StrProp<&C::Hint, &C::SetHint>("Hint", kTypeString);
+constexpr TPropInfo kShowHint = OrdProp<&C::ShowHint, &C::SetShowHint>("ShowHint", kTypeBoolean);
+constexpr TPropInfo kCaption = StrProp<&C::Caption, &C::SetCaption>("Caption", kTypeTCaption);
+
+// A control always has its font: assigning one copies it, and there is no
+// assigning none.
+constexpr TPropInfo kFont{
+    .name = "Font",
+    .type = &kTypeTFont,
+    .get_object = [](TObject& o) -> TObject* { return &static_cast<C&>(o).Font(); },
+    .set_object =
+        [](TObject& o, TObject* font) {
+          if (font == nullptr) throw EPropertyError("Property Font cannot be emptied");
+          static_cast<C&>(o).SetFont(static_cast<const TFont&>(*font));
+        },
+};
+
+using W = TWinControl;
+constexpr TPropInfo kTabOrder = OrdProp<&W::TabOrder, &W::SetTabOrder>("TabOrder", kTypeTTabOrder);
+constexpr TPropInfo kTabStop = OrdProp<&W::TabStop, &W::SetTabStop>("TabStop", kTypeBoolean);
+
+using E = TEdit;
+constexpr TPropInfo kText = StrProp<&E::Text, &E::SetText>("Text", kTypeTCaption);
+constexpr TPropInfo kReadOnly = OrdProp<&E::ReadOnly, &E::SetReadOnly>("ReadOnly", kTypeBoolean);
+constexpr TPropInfo kOnChange = MethodProp<&E::OnChange>("OnChange", kTypeTNotifyEvent);
+
+constexpr TPropInfo kOnCreate = MethodProp<&TForm::OnCreate>("OnCreate", kTypeTNotifyEvent);
+constexpr TPropInfo kOnClose = MethodProp<&TForm::OnClose>("OnClose", kTypeTCloseEvent);
+
+constexpr const TPropInfo* kControlProperties[] = {
+    &kLeft,       &kTop,    &kWidth,   &kHeight,  &kColor, &kFont,
+    &kParentFont, &kCursor, &kEnabled, &kVisible, &kHint,  &kShowHint,
+};
+constexpr const TPropInfo* kLabelProperties[] = {&kCaption};
+constexpr const TPropInfo* kGroupBoxProperties[] = {&kCaption, &kTabOrder, &kTabStop};
+constexpr const TPropInfo* kEditProperties[] = {&kText, &kReadOnly, &kTabOrder, &kTabStop,
+                                                &kOnChange};
+constexpr const TPropInfo* kFormProperties[] = {&kCaption, &kOnCreate, &kOnClose};
+
+}  // namespace
+
 void CallNotify(const TMethod& event, TObject* sender) {
   if (event.Assigned()) reinterpret_cast<TNotifyCode>(event.code)(event.data, sender);
 }
@@ -112,7 +168,7 @@ void TControl::Changed() {
 }
 
 const TClass& TControl::StaticClass() {
-  static const TClass kClass("TControl", &TComponent::StaticClass());
+  static const TClass kClass("TControl", &TComponent::StaticClass(), kControlProperties);
   return kClass;
 }
 
@@ -147,12 +203,12 @@ const TClass& TWinControl::StaticClass() {
 }
 
 const TClass& TLabel::StaticClass() {
-  static const TClass kClass("TLabel", &TControl::StaticClass());
+  static const TClass kClass("TLabel", &TControl::StaticClass(), kLabelProperties);
   return kClass;
 }
 
 const TClass& TGroupBox::StaticClass() {
-  static const TClass kClass("TGroupBox", &TWinControl::StaticClass());
+  static const TClass kClass("TGroupBox", &TWinControl::StaticClass(), kGroupBoxProperties);
   return kClass;
 }
 
@@ -192,7 +248,7 @@ void TEdit::SetReadOnly(bool v) {
 }
 
 const TClass& TEdit::StaticClass() {
-  static const TClass kClass("TEdit", &TWinControl::StaticClass());
+  static const TClass kClass("TEdit", &TWinControl::StaticClass(), kEditProperties);
   return kClass;
 }
 
@@ -218,7 +274,7 @@ void TForm::DoCreate() {
 }
 
 const TClass& TForm::StaticClass() {
-  static const TClass kClass("TForm", &TWinControl::StaticClass());
+  static const TClass kClass("TForm", &TWinControl::StaticClass(), kFormProperties);
   return kClass;
 }
 

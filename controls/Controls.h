@@ -9,6 +9,7 @@
 #include "objects/Component.h"
 #include "objects/Font.h"
 #include "objects/Graphics.h"
+#include "objects/TypeInfo.h"
 
 namespace wortwise {
 
@@ -18,9 +19,17 @@ class TWinControl;
 using TCursor = std::int16_t;
 inline constexpr TCursor crDefault = 0;
 
+inline constexpr TTypeInfo kTypeTCursor = IntegerType("TCursor", otSWord, -32768, 32767);
+inline constexpr TTypeInfo kTypeTCaption = PlainType(tkLString, "TCaption");
+// -1 stands for a control not in the tab order.
+inline constexpr TTypeInfo kTypeTTabOrder = IntegerType("TTabOrder", otSWord, -1, 32767);
+
 // An event handler that takes the sender.
 using TNotifyCode = void (*)(TObject* self, TObject* sender);
 inline TMethodCode ToMethodCode(TNotifyCode code) { return reinterpret_cast<TMethodCode>(code); }
+inline TMethodEntry PublishedMethod(std::string_view name, TNotifyCode code) {
+  return {name, ToMethodCode(code), &kTypeTNotifyEvent};
+}
 // Runs a notify event, if one is assigned.
 void CallNotify(const TMethod& event, TObject* sender);
 
@@ -36,6 +45,8 @@ class TControlPeer {
   virtual void TextChanged(TControl& control) = 0;
 };
 
+// Publishes Left, Top, Width, Height, Color, Font, ParentFont, Cursor,
+// Enabled, Visible, Hint and ShowHint; each kind of control adds its own.
 class TControl : public TComponent {
  public:
   explicit TControl(TComponent* owner);
@@ -182,6 +193,10 @@ class TEdit : public TWinControl {
 enum TCloseAction : std::uint8_t { caNone, caHide, caFree, caMinimize };
 using TCloseCode = void (*)(TObject* self, TObject* sender, TCloseAction& action);
 inline TMethodCode ToMethodCode(TCloseCode code) { return reinterpret_cast<TMethodCode>(code); }
+inline constexpr TTypeInfo kTypeTCloseEvent = PlainType(tkMethod, "TCloseEvent");
+inline TMethodEntry PublishedMethod(std::string_view name, TCloseCode code) {
+  return {name, ToMethodCode(code), &kTypeTCloseEvent};
+}
 
 class TForm : public TWinControl {
  public:

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "objects/TypeInfo.h"
+
 namespace wortwise {
 
 TComponent::TComponent(TComponent* owner) : owner_(owner) {
@@ -31,8 +33,19 @@ TComponent* TComponent::FindComponent(std::string_view name) const {
   return nullptr;
 }
 
+namespace {
+
+constexpr TTypeInfo kTypeTComponentName = PlainType(tkLString, "TComponentName");
+
+constexpr TPropInfo kName =
+    StrProp<&TComponent::Name, &TComponent::SetName>("Name", kTypeTComponentName);
+constexpr TPropInfo kTag = OrdProp<&TComponent::Tag, &TComponent::SetTag>("Tag", kTypeInteger);
+constexpr const TPropInfo* kProperties[] = {&kName, &kTag};
+
+}  // namespace
+
 const TClass& TComponent::StaticClass() {
-  static const TClass kClass("TComponent", &TObject::StaticClass());
+  static const TClass kClass("TComponent", &TObject::StaticClass(), kProperties);
   return kClass;
 }
 

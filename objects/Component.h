@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -9,7 +10,7 @@
 
 namespace wortwise {
 
-// A named object that may own others. Owned components are destroyed with
+// A named object that may own others; publishes Name and Tag. Owned components are destroyed with
 // their owner, last created first.
 class TComponent : public TObject {
  public:
@@ -22,6 +23,9 @@ class TComponent : public TObject {
   const std::string& Name() const { return name_; }
   void SetName(std::string_view name) { name_ = name; }
   TComponent* Owner() const { return owner_; }
+  // A number for the program's own use; nothing in the object model reads it.
+  std::int32_t Tag() const { return tag_; }
+  void SetTag(std::int32_t tag) { tag_ = tag; }
 
   int ComponentCount() const { return static_cast<int>(components_.size()); }
   TComponent* Component(int index) const { return components_[static_cast<std::size_t>(index)]; }
@@ -35,6 +39,7 @@ class TComponent : public TObject {
 
   std::string name_;
   TComponent* owner_;
+  std::int32_t tag_ = 0;
   std::vector<TComponent*> components_;
 };
 

@@ -53,8 +53,21 @@ void TFont::Assign(const TFont& other) {
   Changed();
 }
 
+namespace {
+
+using F = TFont;
+constexpr TPropInfo kColor = OrdProp<&F::Color, &F::SetColor>("Color", kTypeTColor);
+constexpr TPropInfo kHeight = OrdProp<&F::Height, &F::SetHeight>("Height", kTypeInteger);
+constexpr TPropInfo kName = StrProp<&F::Name, &F::SetName>("Name", kTypeTFontName);
+constexpr TPropInfo kPitch = OrdProp<&F::Pitch, &F::SetPitch>("Pitch", kTypeTFontPitch);
+constexpr TPropInfo kSize = OrdProp<&F::Size, &F::SetSize>("Size", kTypeInteger);
+constexpr TPropInfo kStyle = OrdProp<&F::Style, &F::SetStyle>("Style", kTypeTFontStyles);
+constexpr const TPropInfo* kProperties[] = {&kColor, &kHeight, &kName, &kPitch, &kSize, &kStyle};
+
+}  // namespace
+
 const TClass& TFont::StaticClass() {
-  static const TClass kClass("TFont", &TObject::StaticClass());
+  static const TClass kClass("TFont", &TObject::StaticClass(), kProperties);
   return kClass;
 }
 

@@ -6,6 +6,7 @@
 
 #include "objects/Graphics.h"
 #include "objects/Object.h"
+#include "objects/TypeInfo.h"
 
 namespace wortwise {
 
@@ -14,8 +15,17 @@ enum TFontStyle : std::uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 // A set of TFontStyle: bit n for the style of ordinal n.
 using TFontStyles = std::uint8_t;
 
+inline constexpr std::string_view kFontPitchNames[] = {"fpDefault", "fpVariable", "fpFixed"};
+inline constexpr std::string_view kFontStyleNames[] = {"fsBold", "fsItalic", "fsUnderline",
+                                                       "fsStrikeOut"};
+inline constexpr TTypeInfo kTypeTFontPitch = EnumType("TFontPitch", kFontPitchNames);
+inline constexpr TTypeInfo kTypeTFontStyle = EnumType("TFontStyle", kFontStyleNames);
+inline constexpr TTypeInfo kTypeTFontStyles = SetType("TFontStyles", kTypeTFontStyle);
+inline constexpr TTypeInfo kTypeTFontName = PlainType(tkLString, "TFontName");
+
 // A control's font. Height is in pixels (negative: the character height
 // without internal leading); Size is in points at the screen's resolution.
+// Publishes Color, Height, Name, Pitch, Size and Style.
 class TFont : public TObject {
  public:
   TFont() = default;
@@ -58,6 +68,8 @@ class TFont : public TObject {
   TFontStyles style_ = 0;
   int pixels_per_inch_ = kDesignPixelsPerInch;
 };
+
+inline constexpr TTypeInfo kTypeTFont = ClassTypeInfo("TFont", &TFont::StaticClass);
 
 // a * b / c rounded half away from zero, in 64 bits.
 std::int32_t MulDiv(std::int32_t a, std::int32_t b, std::int32_t c);

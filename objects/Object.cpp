@@ -14,14 +14,19 @@ bool SameTextAscii(std::string_view a, std::string_view b) {
   return true;
 }
 
-TMethodCode TClass::MethodAddress(std::string_view name) const {
+const TMethodEntry* TClass::FindMethod(std::string_view name) const {
   if (name.empty()) return nullptr;
   for (const TClass* c = this; c != nullptr; c = c->parent_) {
     for (const TMethodEntry& m : c->methods_) {
-      if (SameTextAscii(m.name, name)) return m.code;
+      if (SameTextAscii(m.name, name)) return &m;
     }
   }
   return nullptr;
+}
+
+TMethodCode TClass::MethodAddress(std::string_view name) const {
+  const TMethodEntry* m = FindMethod(name);
+  return m != nullptr ? m->code : nullptr;
 }
 
 std::string_view TClass::MethodName(TMethodCode code) const {

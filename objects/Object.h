@@ -5,11 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "numeric/Errors.h"
+
 namespace wortwise {
 
 class TObject;
 class TClass;
 struct TPropInfo;
+struct TTypeInfo;
 
 // The code of a published method, in the one shape every published method
 // has: a plain function that calls the member function on `self`. Event
@@ -25,10 +28,12 @@ struct TMethod {
   friend bool operator==(const TMethod&, const TMethod&) = default;
 };
 
-// One published method of a class.
+// One published method of a class. `type` is the event type whose shape
+// `code` has, so that a method is only ever bound to an event of that shape.
 struct TMethodEntry {
   std::string_view name;
   TMethodCode code;
+  const TTypeInfo* type;
 };
 
 // What the object model knows of a class: its name, its parent, its
@@ -54,8 +59,10 @@ class TClass {
     return false;
   }
 
-  // The code of the published method of that name (ASCII case ignored),
-  // searched here and then in each ancestor; null when none.
+  // The published method of that name (ASCII case ignored), searched here
+  // and then in each ancestor; null when none.
+  const TMethodEntry* FindMethod(std::string_view name) const;
+  // The code of that method; null when none.
   TMethodCode MethodAddress(std::string_view name) const;
   // The name under which `code` is published here or in an ancestor; empty
   // when it is not a published method.
@@ -82,5 +89,11 @@ class TObject {
 
 // ASCII letters compared without regard to case; other bytes exactly.
 bool SameTextAscii(std::string_view a, std::string_view b);
+
+// An object is not of the class it is taken for.
+class EInvalidCast : public Exception {
+ public:
+  EInvalidCast() : Exception("Invalid class typecast") {}
+};
 
 }  // namespace wortwise

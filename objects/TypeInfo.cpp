@@ -1,0 +1,192 @@
+#include "objects/TypeInfo.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace wortwise {
+
+namespace {
+
+char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool IsOrdinalKind(TTypeKind kind) {
+  return kind == tkInteger || kind == tkChar || kind == tkEnumeration || kind == tkSet ||
+         kind == tkWChar;
+}
+
+std::int32_t FitOrdinal(std::int32_t value, TOrdType storage) {
+  switch (storage) {
+    case otSByte:
+      return static_cast<std::int8_t>(value);
+    case otUByte:
+      return static_cast<std::uint8_t>(value);
+    case otSWord:
+      return static_cast<std::int16_t>(value);
+    case otUWord:
+      return static_cast<std::uint16_t>(value);
+    case otSLong:
+      break;
+  }
+  return value;
+}
+
+[[noreturn]] void WrongKind(const TPropInfo& property) {
+  throw EPropertyError("Property " + std::string(property.name) + " is of type " +
+                       std::string(property.type->name));
+}
+
+template <typename Access>
+Access Checked(const TPropInfo& property, bool kind_ok, Access access, const char* missing) {
+  if (!kind_ok) WrongKind(property);
+  if (access == nullptr) {
+    throw EPropertyError("Property " + std::string(property.name) + " is " + missing);
+  }
+  return access;
+}
+
+// Nearest integer, ties to the even one; exact for every long double.
+long double RoundHalfEven(long double v) {
+  long double whole = std::floor(v);
+  const long double fraction = v - whole;  // exact: the fraction fits the significand
+  if (fraction > 0.5L || (fraction == 0.5L && std::fmod(whole, 2.0L) != 0)) whole += 1;
+  return whole;
+}
+
+// 2^63: comp and currency hold [-2^63, 2^63).
+constexpr long double kInt64Limit = 9223372036854775808.0L;
+
+long double ToInt64Storage(long double v) {
+  const long double r = RoundHalfEven(v);
+  if (!(r >= -kInt64Limit && r < kInt64Limit)) throw EInvalidOp();
+  return r;
+}
+
+}  // namespace
+
+bool IsListedKind(TTypeKind kind) { return kind != tkWString && kind != tkUnknown; }
+
+bool PropNameLess(std::string_view a, std::string_view b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return static_cast<unsigned char>(FoldAscii(x)) < static_cast<unsigned char>(FoldAscii(y));
+  });
+}
+
+std::vector<const TPropInfo*> GetPropTable(const TClass& c) {
+  std::vector<const TPropInfo*> table;
+  for (const TClass* k = &c; k != nullptr; k = k->ClassParent()) {
+    for (const TPropInfo* p : k->OwnProperties()) {
+      const bool redeclared = std::any_of(table.begin(), table.end(), [&](const TPropInfo* q) {
+        return SameTextAscii(q->name, p->name);
+      });
+      if (!redeclared) table.push_back(p);
+    }
+  }
+  return table;
+}
+
+std::vector<const TPropInfo*> GetPropList(const TClass& c) {
+  std::vector<const TPropInfo*> list = GetPropTable(c);
+  std::erase_if(list, [](const TPropInfo* p) { return !IsListedKind(p->Kind()); });
+  std::sort(list.begin(), list.end(),
+            [](const TPropInfo* a, const TPropInfo* b) { return PropNameLess(a->name, b->name); });
+  return list;
+}
+
+const TPropInfo* GetPropInfo(const TClass& c, std::string_view name) {
+  if (name.empty()) return nullptr;
+  for (const TClass* k = &c; k != nullptr; k = k->ClassParent()) {
+    for (const TPropInfo* p : k->OwnProperties()) {
+      if (SameTextAscii(p->name, name)) return p;
+    }
+  }
+  return nullptr;
+}
+
+const TPropInfo* GetPropInfo(const TObject* object, std::string_view name) {
+  return object != nullptr ? GetPropInfo(object->ClassType(), name) : nullptr;
+}
+
+std::int32_t GetOrdProp(TObject& object, const TPropInfo& property) {
+  auto get = Checked(property, IsOrdinalKind(property.Kind()), property.get_ord, "write-only");
+  return FitOrdinal(get(object), property.type->ord_type);
+}
+
+void SetOrdProp(TObject& object, const TPropInfo& property, std::int32_t value) {
+  auto set = Checked(property, IsOrdinalKind(property.Kind()), property.set_ord, "read-only");
+  set(object, FitOrdinal(value, property.type->ord_type));
+}
+
+long double FloatToStorage(long double value, TFloatType format) {
+  switch (format) {
+    case ftSingle: {
+      const float narrowed = static_cast<float>(value);
+      if (std::isinf(narrowed) && !std::isinf(value)) throw EOverflow();
+      return narrowed;
+    }
+    case ftDouble: {
+      const double narrowed = static_cast<double>(value);
+      if (std::isinf(narrowed) && !std::isinf(value)) throw EOverflow();
+      return narrowed;
+    }
+    case ftExtended:
+      return value;
+    case ftComp:
+      return ToInt64Storage(value);
+    case ftCurr:
+      return ToInt64Storage(value * 10000);
+  }
+  return value;
+}
+
+long double FloatFromStorage(long double stored, TFloatType format) {
+  return format == ftCurr ? stored / 10000 : stored;
+}
+
+Extended GetFloatProp(TObject& object, const TPropInfo& property) {
+  auto get = Checked(property, property.Kind() == tkFloat, property.get_float, "write-only");
+  return FloatFromStorage(get(object), property.type->float_type);
+}
+
+void SetFloatProp(TObject& object, const TPropInfo& property, Extended value) {
+  auto set = Checked(property, property.Kind() == tkFloat, property.set_float, "read-only");
+  set(object, FloatToStorage(static_cast<long double>(value), property.type->float_type));
+}
+
+std::string GetStrProp(TObject& object, const TPropInfo& property) {
+  const TTypeKind kind = property.Kind();
+  auto get =
+      Checked(property, kind == tkString || kind == tkLString, property.get_str, "write-only");
+  return get(object);
+}
+
+void SetStrProp(TObject& object, const TPropInfo& property, std::string_view value) {
+  const TTypeKind kind = property.Kind();
+  auto set =
+      Checked(property, kind == tkString || kind == tkLString, property.set_str, "read-only");
+  if (kind == tkString) value = value.substr(0, property.type->max_length);
+  set(object, value);
+}
+
+TObject* GetObjectProp(TObject& object, const TPropInfo& property) {
+  auto get = Checked(property, property.Kind() == tkClass, property.get_object, "write-only");
+  return get(object);
+}
+
+void SetObjectProp(TObject& object, const TPropInfo& property, TObject* value) {
+  auto set = Checked(property, property.Kind() == tkClass, property.set_object, "read-only");
+  if (value != nullptr && !value->InheritsFrom(property.type->class_type())) throw EInvalidCast();
+  set(object, value);
+}
+
+TMethod GetMethodProp(TObject& object, const TPropInfo& property) {
+  auto get = Checked(property, property.Kind() == tkMethod, property.get_method, "write-only");
+  return get(object);
+}
+
+void SetMethodProp(TObject& object, const TPropInfo& property, const TMethod& value) {
+  auto set = Checked(property, property.Kind() == tkMethod, property.set_method, "read-only");
+  set(object, value);
+}
+
+}  // namespace wortwise
