@@ -162,7 +162,8 @@ std::string Decode(std::string_view bytes) {
 std::vector<std::string_view> SplitLines(std::string_view text) {
   std::vector<std::string_view> lines;
   std::size_t start = 0;
-  while (start <= text.size()) {
+  // The line end after the last line starts no new one.
+  while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     std::string_view line =
         text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
@@ -475,13 +476,9 @@ std::string FormatRegFile(const std::vector<ExportedKey>& keys) {
   out += "\r\n\r\n";
   for (const ExportedKey& key : keys) {
     out += "[" + key.full_name + "]\r\n";
-    // The unnamed value first, as the registry editor lists it.
-    std::vector<const RegistryValue*> ordered;
-    for (const RegistryValue& value : key.values) {
-      if (value.name.empty()) ordered.insert(ordered.begin(), &value);
-      else ordered.push_back(&value);
-    }
-    for (const RegistryValue* value : ordered) {
+    // In the store's order, so that an import gives back the same listing.
+    for (const RegistryValue& entry : key.values) {
+      const RegistryValue* value = &entry;
       const std::string name = value->name.empty() ? "@" : QuoteForFile(value->name);
       if (value->type == RegistryType::String && FitsQuoted(value->data)) {
         out += name + "=" + QuoteForFile(value->data) + "\r\n";

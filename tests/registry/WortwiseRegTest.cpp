@@ -1,0 +1,406 @@
+// wortwise-reg as a user runs it: the built program, its output and exit code, and what it
+// leaves in the store.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "registry/Registry.h"
+#include "tests/registry/StoreFixture.h"
+
+namespace wortwise::testing {
+namespace {
+
+using namespace std::string_literals;
+
+struct ToolRun {
+  int exit_code;
+  std::string out;
+  std::string err;
+};
+
+class WortwiseReg : public StoreFixture {
+ protected:
+  ToolRun Run(const std::vector<std::string>& args) {
+    const std::string out_file = root_ + "/stdout", err_file = root_ + "/stderr";
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      // No terminal: questions are answered "no".
+      const int in = ::open("/dev/null", O_RDONLY);
+      const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(in, 0);
+      ::dup2(out, 1);
+      ::dup2(err, 2);
+      std::vector<char*> argv{const_cast<char*>(WORTWISE_REG_PATH)};
+      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+      argv.push_back(nullptr);
+      ::execv(WORTWISE_REG_PATH, argv.data());
+      ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(out_file),
+            ReadBytes(err_file)};
+  }
+
+  void Seed() {
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey("Software\\Quorvik\\Wortwise\\Wort", true));
+    registry.WriteString("OG", "1.050");
+    registry.WriteString("Volume", "23");
+    ASSERT_TRUE(registry.OpenKey("\\Software\\Quorvik\\Wortwise\\Grain", true));
+    registry.WriteString("Grain 1", "4.5");
+  }
+
+  // Points the tool and the test at another store, empty until written.
+  void UseStore(const std::string& name) {
+    config_ = root_ + "/" + name;
+    folder_ = config_ + "/wortwise";
+    db_ = folder_ + "/registry.db";
+    ::setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+  }
+};
+
+constexpr const char* kWort = "HKCU\\Software\\Quorvik\\Wortwise\\Wort";
+
+TEST_F(WortwiseReg, AddThenQueryShowsValuesAndSubkeys) {
+  Seed();
+  const std::vector<std::vector<std::string>> adds = {
+      {"add", kWort, "/v", "TG", "/d", "1.010"},
+      {"add", kWort, "/v", "Count", "/t", "REG_DWORD", "/d", "42"},
+      {"add", kWort, "/v", "Mask", "/t", "reg_dword", "/d", "0xFFFFFFFF"},
+      {"add", kWort, "/v", "Raw", "/t", "REG_BINARY", "/d", "00ff1A"},
+      {"add", kWort, "/ve", "/t", "REG_EXPAND_SZ", "/d", "%HOME%\\brew"},
+      {"add", "HKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise\\Wort\\Notes"},
+  };
+  for (const auto& args : adds) {
+    const ToolRun run = Run(args);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out, "The operation completed successfully.\n");
+  }
+  const ToolRun query = Run({"query", kWort});
+  EXPECT_EQ(query.exit_code, 0) << query.err;
+  EXPECT_EQ(query.out,
+            "\n"
+            "HKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise\\Wort\n"
+            "    OG    REG_SZ    1.050\n"
+            "    Volume    REG_SZ    23\n"
+            "    TG    REG_SZ    1.010\n"
+            "    Count    REG_DWORD    0x2a\n"
+            "    Mask    REG_DWORD    0xffffffff\n"
+            "    Raw    REG_BINARY    00FF1A\n"
+            "    (Default)    REG_EXPAND_SZ    %HOME%\\brew\n"
+            "\n"
+            "HKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise\\Wort\\Notes\n");
+
+  const ToolRun one = Run({"query", "hkcu\\software\\quorvik\\wortwise\\wort", "/V", "tg"});
+  EXPECT_EQ(one.exit_code, 0) << one.err;
+  EXPECT_EQ(one.out,
+            "\nHKEY_CURRENT_USER\\software\\quorvik\\wortwise\\wort\n    TG    REG_SZ    1.010\n\n");
+
+  // Stored exactly: text without a terminating zero, numbers little-endian.
+  TRegistry registry;
+  ASSERT_TRUE(registry.OpenKey("Software\\Quorvik\\Wortwise\\Wort", false));
+  EXPECT_EQ(registry.ReadValue("TG")->data, "1.010");
+  EXPECT_EQ(registry.ReadValue("Count")->data, "\x2a\0\0\0"s);
+  EXPECT_EQ(registry.ReadValue("")->type, RegistryType::ExpandString);
+}
+
+TEST_F(WortwiseReg, AddOverwritesOnlyWhenForced) {
+  Seed();
+  const ToolRun refused = Run({"add", kWort, "/v", "og", "/d", "1.060"});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(refused.err, "ERROR: The value og exists; add /f to overwrite it.\n");
+  EXPECT_EQ(LoadAll()[16], "1.050");
+
+  const ToolRun forced = Run({"add", kWort, "/v", "og", "/d", "1.060", "/f"});
+  EXPECT_EQ(forced.exit_code, 0) << forced.err;
+  EXPECT_EQ(LoadAll()[16], "1.060");
+}
+
+TEST_F(WortwiseReg, DeleteRemovesValuesAndKeys) {
+  Seed();
+  EXPECT_EQ(Run({"delete", kWort, "/v", "OG"}).exit_code, 1) << "not without /f";
+  EXPECT_EQ(LoadAll()[16], "1.050");
+
+  ToolRun run = Run({"delete", kWort, "/v", "OG", "/f"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(LoadAll()[16], "<missing>");
+  EXPECT_EQ(LoadAll()[17], "23");
+
+  run = Run({"delete", kWort, "/va", "/f"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(LoadAll()[17], "<missing>");
+
+  run = Run({"delete", "HKCU\\Software\\Quorvik", "/f"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  const Snapshot left = TakeSnapshot();
+  EXPECT_EQ(left.size(), 2u) << "the root and Software";
+  EXPECT_EQ(LoadAll()[12], "<missing>");
+}
+
+struct ErrorCase {
+  const char* what;
+  std::vector<std::string> args;
+  const char* message;  // the start of what stderr says
+};
+
+TEST_F(WortwiseReg, MistakesAreExplainedAndChangeNothing) {
+  Seed();
+  const std::string before = ReadBytes(db_);
+  const ErrorCase cases[] = {
+      {"unknown root", {"query", "HKXX\\Software"}, "ERROR: 'HKXX\\Software' is not a key."},
+      {"empty part", {"add", "HKCU\\Software\\\\X"}, "ERROR: 'HKCU\\Software\\\\X' is not a key."},
+      {"missing key", {"query", "HKCU\\Software\\Nope"},
+       "ERROR: The key HKEY_CURRENT_USER\\Software\\Nope was not found."},
+      {"missing value", {"query", kWort, "/v", "Colour"},
+       "ERROR: The value Colour was not found in HKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise"
+       "\\Wort."},
+      {"missing value to delete", {"delete", kWort, "/v", "Colour", "/f"},
+       "ERROR: The value Colour was not found"},
+      {"missing key to delete", {"delete", "HKCU\\Software\\Nope", "/f"},
+       "ERROR: The key HKEY_CURRENT_USER\\Software\\Nope was not found."},
+      {"root key", {"delete", "HKCU", "/f"}, "ERROR: A root key cannot be deleted."},
+      {"unknown option", {"query", kWort, "/x"}, "ERROR: Unknown option '/x'."},
+      {"option of another command", {"query", kWort, "/f"},
+       "ERROR: Option '/f' cannot be used with query."},
+      {"option without its operand", {"add", kWort, "/v"},
+       "ERROR: Option '/v' needs a value after it."},
+      {"contradicting options", {"delete", kWort, "/v", "OG", "/va", "/f"},
+       "ERROR: Option '/va' repeats or contradicts an earlier one."},
+      {"unknown command", {"copy", kWort}, "ERROR: Unknown command 'copy'."},
+      {"no key", {"query"}, "ERROR: Query needs a key."},
+      {"unknown type", {"add", kWort, "/v", "X", "/t", "REG_WORD", "/d", "1"},
+       "ERROR: Unknown type 'REG_WORD'"},
+      {"number too big", {"add", kWort, "/v", "X", "/t", "REG_DWORD", "/d", "4294967296"},
+       "ERROR: '4294967296' is not a REG_DWORD"},
+      {"odd hex digits", {"add", kWort, "/v", "X", "/t", "REG_BINARY", "/d", "abc"},
+       "ERROR: 'abc' is not REG_BINARY data"},
+      {"missing import file", {"import", "/nonexistent/file.reg"},
+       "ERROR: Cannot read /nonexistent/file.reg"},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ToolRun run = Run(c.args);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_TRUE(ReadBytes(db_) == before);
+}
+
+TEST_F(WortwiseReg, ShowsUsage) {
+  const ToolRun help = Run({"/?"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(help.out.rfind("Usage:\n  wortwise-reg query", 0), 0u) << help.out;
+  const ToolRun bare = Run({});
+  EXPECT_EQ(bare.exit_code, 1);
+  EXPECT_EQ(bare.err, help.out);
+  EXPECT_EQ(Run({"export", "/?"}).out, help.out);
+}
+
+TEST_F(WortwiseReg, ExportThenImportIntoAnEmptyStoreGivesTheSameValues) {
+  {
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey("Software\\Quorvik\\Wortwise\\Wort", true));
+    registry.WriteString("OG", "1.050");
+    registry.WriteString("Empty", "");
+    registry.WriteString("", "unnamed");
+    registry.WriteString("Say \"when\"", "C:\\brew\\\"x\"");
+    registry.WriteString("Two lines", "a\r\nb");
+    registry.WriteValue("Zero inside", RegistryType::String, "ab\0c\0"s);
+    registry.WriteValue("Path", RegistryType::ExpandString, "%HOME%\\M\xC3\xBCnze\0"s);
+    registry.WriteValue("Count", RegistryType::DWord, "\x2a\0\0\x80"s);
+    registry.WriteValue("Short dword", RegistryType::DWord, "\x01\x02"s);
+    registry.WriteValue("List", RegistryType::MultiString, "one\0two\0\0"s);
+    registry.WriteValue("Big", RegistryType::QWord, "\x01\x02\x03\x04\x05\x06\x07\x08"s);
+    registry.WriteValue("Nothing", RegistryType::Binary, "");
+    std::string long_binary;
+    for (int i = 0; i < 300; ++i) long_binary += static_cast<char>(i);
+    registry.WriteValue("Long", RegistryType::Binary, long_binary);
+    registry.WriteValue("Typeless", RegistryType::None, "\x7f");
+    ASSERT_TRUE(registry.OpenKey("\\Software\\Quorvik\\Wortwise\\Grain\\Empty key", true));
+    ASSERT_TRUE(registry.OpenKey("\\Software\\Other", true));
+    registry.WriteString("Not exported", "x");
+  }
+  const Snapshot exported = TakeSnapshot();
+  const std::string file = root_ + "/backup.reg";
+  const ToolRun out = Run({"export", "HKEY_CURRENT_USER\\Software\\Quorvik", file});
+  ASSERT_EQ(out.exit_code, 0) << out.err;
+  const std::string text = ReadBytes(file);
+  EXPECT_EQ(text.rfind("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software"
+                       "\\Quorvik]\r\n",
+                       0),
+            0u);
+  EXPECT_NE(text.find("\r\n\"OG\"=\"1.050\"\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\n\"Count\"=dword:8000002a\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\n@=\"unnamed\"\r\n"), std::string::npos);
+
+  const ToolRun again = Run({"export", "HKCU\\Software\\Quorvik", file});
+  EXPECT_EQ(again.exit_code, 1) << "an existing file is kept without /y";
+  EXPECT_EQ(Run({"export", "HKCU\\Software\\Quorvik", file, "/y"}).exit_code, 0);
+
+  UseStore("restored");
+  const ToolRun in = Run({"import", file});
+  ASSERT_EQ(in.exit_code, 0) << in.err;
+  Snapshot imported = TakeSnapshot();
+  Snapshot expected = exported;
+  expected.erase("Software\\Other");
+  EXPECT_EQ(imported, expected);
+}
+
+TEST_F(WortwiseReg, ImportDeletesWhatTheFileSaysToDelete) {
+  Seed();
+  const std::string file = root_ + "/changes.reg";
+  WriteBytes(file,
+             "Windows Registry Editor Version 5.00\r\n"
+             "\r\n"
+             "; figures for the next brew\r\n"
+             "[HKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise\\Wort]\r\n"
+             "\"OG\"=-\r\n"
+             "\"Volume\" = \"25\"\r\n"
+             "\r\n"
+             "[-HKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise\\Grain]\r\n"
+             "[-HKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise\\Never There]\r\n");
+  const ToolRun run = Run({"import", file});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::vector<std::string> texts = LoadAll();
+  EXPECT_EQ(texts[16], "<missing>");
+  EXPECT_EQ(texts[17], "25");
+  EXPECT_FALSE(TakeSnapshot().count("Software\\Quorvik\\Wortwise\\Grain"));
+}
+
+struct MalformedCase {
+  const char* what;
+  const char* body;  // after a good first section
+  const char* message;
+};
+
+TEST_F(WortwiseReg, AMalformedFileIsReportedWithItsLineAndChangesNothing) {
+  Seed();
+  const std::string before = ReadBytes(db_);
+  const std::string good =
+      "Windows Registry Editor Version 5.00\r\n"
+      "\r\n"
+      "[HKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise\\Wort]\r\n"
+      "\"OG\"=\"1.099\"\r\n"
+      "[-HKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise\\Grain]\r\n"
+      "[HKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise\\Wort]\r\n";
+  const MalformedCase cases[] = {
+      {"unterminated text", "\"TG\"=\"1.010\r\n", "line 7: a quoted text has no closing '\"'"},
+      {"bad hex byte", "\"Raw\"=hex:01,zz,03\r\n", "line 7: 'zz' is not a byte in hex"},
+      {"bad continued hex byte", "\"Raw\"=hex:01,02,\\\r\n  03,0g\r\n",
+       "line 7: '0g' is not a byte in hex"},
+      {"continuation at the end", "\"Raw\"=hex:01,02,\\\r\n", "line 7: the file ends inside"},
+      {"dword too long", "\"N\"=dword:123456789\r\n", "line 7: dword: needs 1 to 8"},
+      {"unknown escape", "\"TG\"=\"a\\tb\"\r\n", "line 7: unknown escape '\\t'"},
+      {"no equals sign", "\"TG\" \"1\"\r\n", "line 7: expected '=' after the value name"},
+      {"unknown data", "\"TG\"=1.010\r\n", "line 7: unrecognised value data"},
+      {"key without bracket", "[HKEY_CURRENT_USER\\Software\r\n", "line 7: a key line has no ']'"},
+      {"unknown root", "[HKEY_NOWHERE\\Software]\r\n", "line 7: 'HKEY_NOWHERE\\Software' is not"},
+      {"deleting a root", "[-HKEY_CURRENT_USER]\r\n", "line 7: a root key cannot be deleted"},
+      {"value after a deletion", "[-HKEY_CURRENT_USER\\Software\\X]\r\n\"A\"=\"1\"\r\n",
+       "line 8: a value follows a [-key] line"},
+      {"stray text", "OG=1\r\n", "line 7: expected a [key] line"},
+      {"odd UTF-16 text", "\"P\"=hex(2):41,00,42\r\n", "line 7: UTF-16 text data has an odd"},
+  };
+  const std::string file = root_ + "/bad.reg";
+  for (const MalformedCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(file, good + c.body);
+    const ToolRun run = Run({"import", file});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err.rfind("ERROR: " + file + ", " + c.message, 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("Nothing was imported.\n"), std::string::npos) << run.err;
+    EXPECT_TRUE(ReadBytes(db_) == before);
+  }
+
+  WriteBytes(file, "Windows Registry Editor Version 4.00\r\n\r\n[HKEY_CURRENT_USER\\X]\r\n");
+  ToolRun run = Run({"import", file});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find(", line 1: not a registry file: the first line must be"),
+            std::string::npos)
+      << run.err;
+  WriteBytes(file, "");
+  run = Run({"import", file});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find(", line 1: the file is empty"), std::string::npos) << run.err;
+  EXPECT_TRUE(ReadBytes(db_) == before);
+}
+
+// Each byte of the text as one UTF-16 code unit: ASCII, and Latin-1 for the rest.
+std::string Utf16Le(const std::string& latin1) {
+  std::string out = "\xFF\xFE";
+  for (char c : latin1) {
+    out += c;
+    out += '\0';
+  }
+  return out;
+}
+
+TEST_F(WortwiseReg, Regedit4AndUtf16FilesImportTheSameValues) {
+  // The same values as the two generations of the registry editor write them: the old format
+  // in ANSI with text data as bytes, the new one in UTF-16 with text data in UTF-16 too.
+  const std::string v4 =
+      "REGEDIT4\r\n"
+      "\r\n"
+      "[HKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise\\Wort]\r\n"
+      "\"OG\"=\"1.050\"\r\n"
+      "@=\"default\"\r\n"
+      "\"Count\"=dword:0000002A\r\n"
+      "\"Path\"=hex(2):25,48,4f,4d,45,25,5c,62,00\r\n"
+      "\"Raw\"=hex:de,ad,\\\r\n"
+      "  be,ef\r\n"
+      "\r\n";
+  const std::string v5 = Utf16Le(
+      "Windows Registry Editor Version 5.00\r\n"
+      "\r\n"
+      "[HKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise\\Wort]\r\n"
+      "\"OG\"=\"1.050\"\r\n"
+      "@=\"default\"\r\n"
+      "\"Count\"=dword:0000002a\r\n"
+      "\"Path\"=hex(2):25,00,48,00,4f,00,4d,00,45,00,25,00,5c,00,62,00,00,00\r\n"
+      "\"Raw\"=hex:de,ad,\\\r\n"
+      "  be,ef\r\n"
+      "\r\n");
+  std::vector<Snapshot> results;
+  for (const std::string* file_text : {&v4, &v5}) {
+    UseStore("store" + std::to_string(results.size()));
+    const std::string file = root_ + "/in.reg";
+    WriteBytes(file, *file_text);
+    const ToolRun run = Run({"import", file});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    results.push_back(TakeSnapshot());
+  }
+  const std::vector<RegistryValue> wort = results[0]["Software\\Quorvik\\Wortwise\\Wort"];
+  ASSERT_EQ(wort.size(), 5u);
+  EXPECT_EQ(wort[0], (RegistryValue{"OG", RegistryType::String, "1.050"}));
+  EXPECT_EQ(wort[1], (RegistryValue{"", RegistryType::String, "default"}));
+  EXPECT_EQ(wort[2], (RegistryValue{"Count", RegistryType::DWord, "\x2a\0\0\0"s}));
+  EXPECT_EQ(wort[3], (RegistryValue{"Path", RegistryType::ExpandString, "%HOME%\\b\0"s}));
+  EXPECT_EQ(wort[4], (RegistryValue{"Raw", RegistryType::Binary, "\xde\xad\xbe\xef"}));
+  EXPECT_EQ(results[1], results[0]);
+}
+
+TEST_F(WortwiseReg, Utf16TextArrivesInUtf8) {
+  const std::string file = root_ + "/in.reg";
+  WriteBytes(file, Utf16Le("Windows Registry Editor Version 5.00\r\n\r\n"
+                           "[HKEY_CURRENT_USER\\Software\\M\xFCnze]\r\n"
+                           "\"Gr\xFC\xDF" "e\"=\"s\xFC\xDF\"\r\n"
+                           "\"Path\"=hex(2):4d,00,fc,00,00,00\r\n"));
+  const ToolRun run = Run({"import", file});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  TRegistry registry;
+  ASSERT_TRUE(registry.OpenKey("Software\\M\xC3\xBCnze", false));
+  EXPECT_EQ(registry.ReadString("Gr\xC3\xBC\xC3\x9F" "e"), "s\xC3\xBC\xC3\x9F");
+  EXPECT_EQ(registry.ReadValue("Path")->data, "M\xC3\xBC\0"s);
+}
+
+}  // namespace
+}  // namespace wortwise::testing
