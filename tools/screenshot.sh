@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Starts Wortwise on a virtual X display, waits for its window and saves a
+# picture of it.
+#
+#   tools/screenshot.sh [program] [output.png]
+#
+# Defaults: build/app/wortwise and docs/screenshot.png. Needs Xvfb (xvfb),
+# xwininfo (x11-utils) and import (imagemagick); missing ones are installed
+# with apt-get.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+program=${1:-$root/build/app/wortwise}
+output=${2:-$root/docs/screenshot.png}
+
+need=()
+command -v Xvfb >/dev/null || need+=(xvfb)
+command -v xwininfo >/dev/null || need+=(x11-utils)
+command -v import >/dev/null || need+=(imagemagick)
+if ((${#need[@]})); then
+  sudo=$([ "$(id -u)" -eq 0 ] || echo sudo)
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${need[@]}"
+fi
+[ -x "$program" ] || { echo "no program at $program (build it first)" >&2; exit 1; }
+
+work=$(mktemp -d)
+xvfb_pid=
+app_pid=
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display and writes its number to the descriptor given.
+exec {fd}<> <(:)
+Xvfb -displayfd "$fd" -screen 0 800x600x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+display=
+for _ in $(seq 100); do
+  read -r -t 0.1 -u "$fd" display && break || true
+done
+[ -n "$display" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=:$display
+
+# A throw-away settings folder, so the picture shows the figures of a first run.
+XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=xcb "$program" >"$work/app.log" 2>&1 &
+app_pid=$!
+
+window=
+for _ in $(seq 100); do
+  window=$(xwininfo -root -tree 2>/dev/null | awk '/"Wortwise  / && / [0-9]+x[0-9]+\+/ {print $1; exit}')
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || { echo "the window did not appear" >&2; cat "$work/app.log" >&2; exit 1; }
+# Let it paint its first frame.
+sleep 1
+
+mkdir -p "$(dirname "$output")"
+import -window "$window" "$output"
+echo "$output"

@@ -1,0 +1,463 @@
+#include "view/FormView.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QWidget>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "controls/Application.h"
+#include "objects/Font.h"
+
+namespace wortwise {
+
+namespace {
+
+// ---- Fonts. The layout names faces of another platform; where they are not
+// installed, the nearest installed face of the same kind stands in, at the
+// same pixel size.
+
+enum class FaceKind { kSans, kSerif, kMono };
+
+struct KnownFace {
+  std::string_view name;
+  FaceKind kind;
+};
+
+constexpr KnownFace kKnownFaces[] = {
+    {"MS Sans Serif", FaceKind::kSans}, {"MS Shell Dlg", FaceKind::kSans},
+    {"Arial", FaceKind::kSans},         {"Tahoma", FaceKind::kSans},
+    {"MS Serif", FaceKind::kSerif},     {"Times New Roman", FaceKind::kSerif},
+    {"Courier New", FaceKind::kMono},   {"Courier", FaceKind::kMono},
+};
+
+// Stand-ins, nearest first. The Liberation faces and their Croscore twins
+// keep the widths of the common faces of that platform, so captions fit the
+// spaces the layout gives them; DejaVu is wider and comes last.
+constexpr std::array<std::string_view, 5> kSansStandIns = {"Liberation Sans", "Arimo",
+                                                           "Nimbus Sans", "Helvetica", "DejaVu Sans"};
+constexpr std::array<std::string_view, 5> kSerifStandIns = {
+    "Liberation Serif", "Tinos", "Nimbus Roman", "Times", "DejaVu Serif"};
+constexpr std::array<std::string_view, 4> kMonoStandIns = {"Liberation Mono", "Cousine",
+                                                           "Nimbus Mono PS", "DejaVu Sans Mono"};
+
+FaceKind KindOf(const TFont& font) {
+  for (const KnownFace& face : kKnownFaces) {
+    if (SameTextAscii(face.name, font.Name())) return face.kind;
+  }
+  if (font.Pitch() == fpFixed) return FaceKind::kMono;
+  const QString name = QString::fromStdString(font.Name());
+  if (name.contains("Serif", Qt::CaseInsensitive) && !name.contains("Sans", Qt::CaseInsensitive)) {
+    return FaceKind::kSerif;
+  }
+  return FaceKind::kSans;
+}
+
+QString InstalledFamily(const TFont& font) {
+  static std::map<std::string, QString> resolved;
+  auto it = resolved.find(font.Name());
+  if (it != resolved.end()) return it->second;
+
+  QString family = QString::fromStdString(font.Name());
+  if (!QFontDatabase::hasFamily(family)) {
+    const FaceKind kind = KindOf(font);
+    auto first_installed = [](const auto& candidates) -> std::optional<QString> {
+      for (std::string_view candidate : candidates) {
+        const QString name = QString::fromUtf8(candidate.data(), qsizetype(candidate.size()));
+        if (QFontDatabase::hasFamily(name)) return name;
+      }
+      return std::nullopt;
+    };
+    std::optional<QString> stand_in = kind == FaceKind::kSerif  ? first_installed(kSerifStandIns)
+                                      : kind == FaceKind::kMono ? first_installed(kMonoStandIns)
+                                                                : first_installed(kSansStandIns);
+    if (!stand_in) {
+      QFont hinted;
+      hinted.setStyleHint(kind == FaceKind::kSerif  ? QFont::Serif
+                          : kind == FaceKind::kMono ? QFont::TypeWriter
+                                                    : QFont::SansSerif);
+      stand_in = QFontInfo(hinted).family();
+    }
+    family = *stand_in;
+  }
+  resolved.emplace(font.Name(), family);
+  return family;
+}
+
+QFont ToQFont(const TFont& font, const TFormView& view) {
+  QFont f(InstalledFamily(font));
+  // A negative height is the character height without internal leading,
+  // which is what a pixel size is; a positive one includes the leading.
+  f.setPixelSize(std::max(1, view.Scaled(std::abs(font.Height()))));
+  f.setBold((font.Style() & (1u << fsBold)) != 0);
+  f.setItalic((font.Style() & (1u << fsItalic)) != 0);
+  f.setUnderline((font.Style() & (1u << fsUnderline)) != 0);
+  f.setStrikeOut((font.Style() & (1u << fsStrikeOut)) != 0);
+  return f;
+}
+
+// ---- Colours. A system colour is looked up in the widget style's palette.
+
+struct SystemColorRow {
+  int index;
+  QPalette::ColorRole role;
+};
+
+constexpr SystemColorRow kSystemColors[] = {
+    {5, QPalette::Base},              // clWindow
+    {8, QPalette::Text},              // clWindowText
+    {13, QPalette::Highlight},        // clHighlight
+    {14, QPalette::HighlightedText},  // clHighlightText
+    {15, QPalette::Window},           // clBtnFace
+    {16, QPalette::Dark},             // clBtnShadow
+    {17, QPalette::PlaceholderText},  // clGrayText
+    {18, QPalette::ButtonText},       // clBtnText
+    {20, QPalette::Light},            // clBtnHighlight
+    {23, QPalette::ToolTipText},      // clInfoText
+    {24, QPalette::ToolTipBase},      // clInfoBk
+};
+
+void SetColorRole(QWidget& widget, QPalette::ColorRole role, TColor color) {
+  QPalette palette = widget.palette();
+  if (color < 0) {
+    const int index = color - SystemColor(0);
+    const auto* row = std::find_if(std::begin(kSystemColors), std::end(kSystemColors),
+                                   [index](const SystemColorRow& r) { return r.index == index; });
+    if (row == std::end(kSystemColors)) return;
+    const QPalette system = QApplication::palette(&widget);
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+      palette.setColor(group, role, system.color(group, row->role));
+    }
+  } else {
+    palette.setColor(role, QColor(color & 0xff, (color >> 8) & 0xff, (color >> 16) & 0xff));
+  }
+  widget.setPalette(palette);
+}
+
+QString ToQString(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+// ---- Peers: one per control, holding its widget.
+
+class TQtPeer : public TControlPeer {
+ public:
+  TQtPeer(TControl& control, QWidget& widget, TFormView& view)
+      : control_(control), widget_(widget), view_(view) {
+    widget_.setObjectName(ToQString(control.Name()));
+  }
+
+  void PropertiesChanged(TControl&) override { Apply(); }
+  void TextChanged(TControl&) override { ApplyText(); }
+
+  TControl& Control() const { return control_; }
+  QWidget& Widget() const { return widget_; }
+
+  virtual void Apply() {
+    widget_.setFont(ToQFont(control_.Font(), view_));
+    ApplyText();
+    ApplyBounds();
+    widget_.setEnabled(control_.Enabled());
+    widget_.setVisible(control_.Visible());
+    const QString hint = ToQString(control_.Hint());
+    widget_.setToolTip(control_.ShowHint() ? hint : QString());
+    widget_.setAccessibleName(hint);
+    widget_.setAccessibleDescription(hint);
+  }
+
+ protected:
+  virtual void ApplyText() = 0;
+  virtual void ApplyBounds() {
+    widget_.setGeometry(view_.Scaled(control_.Left()), view_.Scaled(control_.Top()),
+                        view_.Scaled(control_.Width()), view_.Scaled(control_.Height()));
+  }
+
+  TControl& control_;
+  QWidget& widget_;
+  TFormView& view_;
+};
+
+namespace {
+
+// The layout places a group box's controls below a frame line that runs
+// through the middle of the caption. Fusion and most desktop styles put the
+// caption above the frame instead, which pushes the line into the boxes; the
+// Windows style, built into Qt Widgets on every platform, draws it the way
+// the layout expects.
+QStyle* GroupBoxStyle() {
+  static QStyle* style = [] {
+    QStyle* s = QStyleFactory::create("Windows");
+    if (s != nullptr) s->setParent(qApp);
+    return s;
+  }();
+  return style;
+}
+
+class TGroupBoxPeer : public TQtPeer {
+ public:
+  TGroupBoxPeer(TGroupBox& box, QGroupBox& widget, TFormView& view)
+      : TQtPeer(box, widget, view), box_(widget) {
+    if (QStyle* style = GroupBoxStyle()) box_.setStyle(style);
+  }
+  void Apply() override {
+    SetColorRole(widget_, QPalette::WindowText, control_.Font().Color());
+    TQtPeer::Apply();
+  }
+
+ protected:
+  void ApplyText() override { box_.setTitle(ToQString(control_.Caption())); }
+
+ private:
+  QGroupBox& box_;
+};
+
+class TLabelPeer : public TQtPeer {
+ public:
+  TLabelPeer(TLabel& label, QLabel& widget, TFormView& view)
+      : TQtPeer(label, widget, view), label_(widget) {
+    label_.setTextFormat(Qt::PlainText);
+    label_.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  }
+  void Apply() override {
+    SetColorRole(widget_, QPalette::WindowText, control_.Font().Color());
+    TQtPeer::Apply();
+  }
+
+ protected:
+  void ApplyText() override {
+    label_.setText(ToQString(control_.Caption()));
+    ApplyBounds();
+  }
+  // A label is as wide as its caption: a stand-in face may need a few
+  // pixels more than the layout's, and a clipped caption helps nobody.
+  void ApplyBounds() override {
+    TQtPeer::ApplyBounds();
+    const int needed = label_.sizeHint().width();
+    if (needed > label_.width()) label_.resize(needed, label_.height());
+  }
+
+ private:
+  QLabel& label_;
+};
+
+class TEditPeer : public TQtPeer {
+ public:
+  TEditPeer(TEdit& edit, QLineEdit& widget, TFormView& view)
+      : TQtPeer(edit, widget, view), edit_(edit), line_(widget) {
+    // Only the user's changes: QLineEdit::setText, which shows the model's
+    // own assignments, does not emit textEdited, so nothing is reported twice.
+    QObject::connect(&line_, &QLineEdit::textEdited, &line_, [this](const QString& text) {
+      CatchAll([&] { edit_.UserEdit(text.toStdString()); });
+    });
+  }
+  void Apply() override {
+    line_.setReadOnly(edit_.ReadOnly());
+    line_.setFocusPolicy(edit_.TabStop() ? Qt::StrongFocus : Qt::ClickFocus);
+    SetColorRole(widget_, QPalette::Base, control_.Color());
+    SetColorRole(widget_, QPalette::Text, control_.Font().Color());
+    TQtPeer::Apply();
+  }
+
+ protected:
+  void ApplyText() override {
+    const QString text = ToQString(edit_.Text());
+    if (line_.text() == text) return;
+    line_.setText(text);
+    // Show a figure from its first digit, as the box shows an assigned text;
+    // setText leaves the end in view, and long results would lose their heads.
+    line_.setCursorPosition(0);
+  }
+
+ private:
+  TEdit& edit_;
+  QLineEdit& line_;
+};
+
+}  // namespace
+
+class TWindowWidget : public QWidget {
+ public:
+  explicit TWindowWidget(TFormView& view)
+      : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                             Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+        view_(view) {}
+
+ protected:
+  void closeEvent(QCloseEvent* event) override { view_.CloseRequested(*event); }
+  bool event(QEvent* event) override {
+    const bool handled = QWidget::event(event);
+    // The window manager adds its frame after the window is shown; the
+    // designed size is the outer one, frame included.
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) view_.FitOuterSize();
+    return handled;
+  }
+
+ private:
+  TFormView& view_;
+};
+
+class TFormPeer : public TQtPeer {
+ public:
+  TFormPeer(TForm& form, TWindowWidget& widget, TFormView& view)
+      : TQtPeer(form, widget, view), form_(form) {}
+  void Apply() override {
+    SetColorRole(widget_, QPalette::Window, control_.Color());
+    SetColorRole(widget_, QPalette::WindowText, control_.Font().Color());
+    widget_.setFont(ToQFont(control_.Font(), view_));
+    ApplyText();
+    ApplyBounds();
+    widget_.setEnabled(control_.Enabled());
+    if (form_.Showing()) widget_.setVisible(control_.Visible());
+  }
+
+ protected:
+  void ApplyText() override { widget_.setWindowTitle(ToQString(control_.Caption())); }
+  void ApplyBounds() override {
+    const Bounds bounds{control_.Left(), control_.Top(), control_.Width(), control_.Height()};
+    // Only a change of the model's bounds moves the window: whatever else
+    // changes must not undo where the user has put it.
+    if (bounds == applied_) return;
+    applied_ = bounds;
+    widget_.move(control_.Left(), control_.Top());
+    view_.frame_width_ = view_.frame_height_ = -1;
+    view_.FitOuterSize();
+  }
+
+ private:
+  struct Bounds {
+    int left = 0, top = 0, width = 0, height = 0;
+    friend bool operator==(const Bounds&, const Bounds&) = default;
+  };
+  TForm& form_;
+  Bounds applied_{-1, -1, -1, -1};
+};
+
+// ---- The view.
+
+TFormView::TFormView(TForm& form, int pixels_per_inch) : form_(form) {
+  if (pixels_per_inch <= 0) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    pixels_per_inch =
+        screen != nullptr ? int(std::lround(screen->logicalDotsPerInch())) : kDesignPixelsPerInch;
+  }
+  pixels_per_inch_ = pixels_per_inch;
+
+  window_ = new TWindowWidget(*this);
+  peers_.push_back(std::make_unique<TFormPeer>(form_, *window_, *this));
+  for (TControl* child : form_.Controls()) Build(*child, window_);
+  for (auto& peer : peers_) {
+    peer->Control().SetPeer(peer.get());
+    peer->Apply();
+  }
+
+  BuildTabChain(form_);
+  for (std::size_t i = 1; i < tab_chain_.size(); ++i) {
+    QWidget::setTabOrder(tab_chain_[i - 1], tab_chain_[i]);
+  }
+  if (!tab_chain_.empty()) tab_chain_.front()->setFocus();
+}
+
+TFormView::~TFormView() {
+  for (auto& peer : peers_) peer->Control().SetPeer(nullptr);
+  delete window_;
+}
+
+void TFormView::Build(TControl& control, QWidget* parent) {
+  if (auto* edit = dynamic_cast<TEdit*>(&control)) {
+    peers_.push_back(std::make_unique<TEditPeer>(*edit, *new QLineEdit(parent), *this));
+  } else if (auto* box = dynamic_cast<TGroupBox*>(&control)) {
+    auto* widget = new QGroupBox(parent);
+    peers_.push_back(std::make_unique<TGroupBoxPeer>(*box, *widget, *this));
+    for (TControl* child : box->Controls()) Build(*child, widget);
+  } else if (auto* label = dynamic_cast<TLabel*>(&control)) {
+    peers_.push_back(std::make_unique<TLabelPeer>(*label, *new QLabel(parent), *this));
+  }
+}
+
+// Tab walks each parent's windowed controls by TabOrder, and enters a
+// container where the container itself stands in its parent's order.
+void TFormView::BuildTabChain(const TWinControl& parent) {
+  std::vector<const TWinControl*> ordered;
+  for (const TControl* child : parent.Controls()) {
+    if (auto* win = dynamic_cast<const TWinControl*>(child)) ordered.push_back(win);
+  }
+  std::stable_sort(ordered.begin(), ordered.end(), [](const TWinControl* a, const TWinControl* b) {
+    return a->TabOrder() < b->TabOrder();
+  });
+  for (const TWinControl* win : ordered) {
+    if (win->TabStop()) {
+      if (QWidget* widget = Widget(win->Name())) tab_chain_.push_back(widget);
+    }
+    BuildTabChain(*win);
+  }
+}
+
+QWidget* TFormView::Window() const { return window_; }
+
+QWidget* TFormView::Widget(std::string_view name) const {
+  for (const auto& peer : peers_) {
+    if (peer->Control().Name() == name) return &peer->Widget();
+  }
+  return nullptr;
+}
+
+int TFormView::Scaled(int design_pixels) const {
+  return MulDiv(design_pixels, pixels_per_inch_, kDesignPixelsPerInch);
+}
+
+void TFormView::Show() {
+  form_.Show();
+  window_->show();
+  FitOuterSize();
+}
+
+void TFormView::Close() { window_->close(); }
+
+void TFormView::CloseRequested(QCloseEvent& event) {
+  TCloseAction action = caHide;
+  CatchAll([&] { action = form_.Close(); });
+  switch (action) {
+    case caNone:
+      event.ignore();
+      return;
+    case caMinimize:
+      event.ignore();
+      window_->showMinimized();
+      return;
+    case caHide:
+    case caFree:
+      event.accept();
+      if (on_closed_) on_closed_();
+      return;
+  }
+}
+
+void TFormView::FitOuterSize() {
+  if (window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) {
+    return;
+  }
+  const QRect frame = window_->frameGeometry();
+  const QRect client = window_->geometry();
+  const int frame_width = frame.width() - client.width();
+  const int frame_height = frame.height() - client.height();
+  // Once fitted to a frame, the size is the user's to change.
+  if (frame_width == frame_width_ && frame_height == frame_height_) return;
+  frame_width_ = frame_width;
+  frame_height_ = frame_height;
+  window_->resize(Scaled(form_.Width()) - frame_width, Scaled(form_.Height()) - frame_height);
+}
+
+}  // namespace wortwise
