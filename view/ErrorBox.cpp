@@ -11,6 +11,15 @@
 
 namespace wortwise {
 
+namespace {
+
+// The window made active again after the last box. Activation travels
+// through the window system, so when errors come one after the other it may
+// not have arrived by the time the next box opens.
+QPointer<QWidget> g_reactivated;
+
+}  // namespace
+
 void ShowErrorBox(const std::string& caption, const std::string& text) {
   if (TTerminationSignals::Requested()) {
     // The program is closing on a signal: a box now would hold up the close
@@ -19,6 +28,9 @@ void ShowErrorBox(const std::string& caption, const std::string& text) {
     return;
   }
   QPointer<QWidget> previous = QApplication::activeWindow();
+  if (previous == nullptr || qobject_cast<QMessageBox*>(previous) != nullptr) {
+    previous = g_reactivated;
+  }
   QMessageBox box(QMessageBox::Critical, QString::fromStdString(caption),
                   QString::fromStdString(text), QMessageBox::Ok);
   box.setObjectName("ErrorBox");
@@ -26,7 +38,10 @@ void ShowErrorBox(const std::string& caption, const std::string& text) {
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
-  if (previous != nullptr && previous->isVisible()) previous->activateWindow();
+  if (previous != nullptr && previous->isVisible()) {
+    previous->activateWindow();
+    g_reactivated = previous;
+  }
 }
 
 void ReleaseCapture() {

@@ -1,0 +1,412 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/WortwiseForm.h"
+#include "numeric/DecimalSeparator.h"
+#include "tests/view/ViewTestSupport.h"
+#include "view/ErrorBox.h"
+#include "view/FormView.h"
+
+namespace wortwise {
+namespace {
+
+using Figures = std::map<std::string, std::string>;
+
+constexpr const char* kResultNames[] = {
+    "EditBU1",        "EditBU2",           "EditBU3",        "EditBU4", "EditTotalBU",
+    "EditTotalGrain", "EditExtractWeight", "EditEfficiency", "EditABW", "EditABV"};
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Application().SetTitle("Wortwise");
+    InstallErrorBox();
+    SetDecimalSeparator('.');
+  }
+  void TearDown() override {
+    view.reset();
+    form.reset();
+    SetErrorDisplay(nullptr);
+    Application().SetReleaseCapture(nullptr);
+    SetDecimalSeparator('.');
+  }
+
+  void Open(int pixels_per_inch = 0) {
+    if (form == nullptr) form = std::make_unique<TFormWortwiseMain>(nullptr);
+    view = std::make_unique<TFormView>(*form, pixels_per_inch);
+    view->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->Window()));
+  }
+  void OpenActive() {
+    Open();
+    view->Window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view->Window()));
+  }
+
+  QLineEdit* Line(const std::string& name) {
+    auto* line = qobject_cast<QLineEdit*>(view->Widget(name));
+    EXPECT_NE(line, nullptr) << name;
+    return line;
+  }
+  TEdit* Box(const std::string& name) {
+    auto* edit = dynamic_cast<TEdit*>(form->FindComponent(name));
+    EXPECT_NE(edit, nullptr) << name;
+    return edit;
+  }
+  // What the result boxes show on screen, each checked against its model.
+  Figures Shown() {
+    Figures shown;
+    for (const char* name : kResultNames) {
+      shown[name] = Line(name)->text().toStdString();
+      EXPECT_EQ(shown[name], Box(name)->Text()) << name;
+    }
+    return shown;
+  }
+  // Replaces the box's text by typing, key by key, over all of it.
+  void TypeOver(const std::string& name, const char* text) {
+    QLineEdit* line = Line(name);
+    line->setFocus();
+    line->selectAll();
+    QTest::keyClicks(line, text);
+  }
+
+  TBoxCloser boxes;
+  std::unique_ptr<TFormWortwiseMain> form;
+  std::unique_ptr<TFormView> view;
+};
+
+// ---- What the window shows, against the tables.
+
+TEST_F(WindowTest, EveryControlHasItsWidgetWhereTheLayoutPutsIt) {
+  struct Resolution {
+    int pixels_per_inch;
+    int font_pixels;  // the layout's 11 pixels, scaled and rounded
+  };
+  for (const Resolution r : {Resolution{96, 11}, Resolution{144, 17}}) {
+    SCOPED_TRACE(r.pixels_per_inch);
+    view.reset();
+    form.reset();
+    Open(r.pixels_per_inch);
+    auto scaled = [&](int v) { return (v * r.pixels_per_inch + 48) / 96; };
+    for (int i = 0; i < form->ComponentCount(); ++i) {
+      auto* control = dynamic_cast<TControl*>(form->Component(i));
+      if (control == nullptr) continue;
+      SCOPED_TRACE(control->Name());
+      QWidget* widget = view->Widget(control->Name());
+      ASSERT_NE(widget, nullptr);
+      EXPECT_EQ(widget->objectName().toStdString(), control->Name());
+      EXPECT_EQ(widget->parentWidget(), view->Widget(control->Parent()->Name()));
+      EXPECT_EQ(widget->pos(), QPoint(scaled(control->Left()), scaled(control->Top())));
+      EXPECT_EQ(widget->height(), scaled(control->Height()));
+      EXPECT_GE(widget->width(), scaled(control->Width()));
+      EXPECT_TRUE(widget->isVisible());
+      EXPECT_EQ(QFontInfo(widget->font()).pixelSize(), r.font_pixels);
+      EXPECT_TRUE(QFontDatabase::hasFamily(QFontInfo(widget->font()).family()));
+
+      if (auto* edit = dynamic_cast<TEdit*>(control)) {
+        auto* line = qobject_cast<QLineEdit*>(widget);
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(widget->width(), scaled(control->Width()));
+        EXPECT_EQ(line->text().toStdString(), edit->Text());
+        EXPECT_EQ(line->isReadOnly(), edit->ReadOnly());
+        const QColor base = line->palette().color(QPalette::Base);
+        EXPECT_EQ(base == QColor(0, 255, 255), edit->ReadOnly());
+        EXPECT_FALSE(edit->Hint().empty());
+        EXPECT_EQ(line->toolTip().toStdString(), edit->Hint());
+        EXPECT_EQ(line->accessibleName().toStdString(), edit->Hint());
+      } else if (auto* box = qobject_cast<QGroupBox*>(widget)) {
+        EXPECT_EQ(box->title().toStdString(), control->Caption());
+      } else {
+        auto* label = qobject_cast<QLabel*>(widget);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text().toStdString(), control->Caption());
+        // The whole caption fits.
+        EXPECT_GE(label->width(), label->sizeHint().width());
+      }
+    }
+  }
+}
+
+TEST_F(WindowTest, TheWindowItselfAsDesigned) {
+  Open();
+  QWidget* window = view->Window();
+  EXPECT_EQ(window->windowTitle(), QString("Wortwise                     rev 2.0"));
+  EXPECT_EQ(window->frameGeometry().size(), QSize(287, 434));
+  EXPECT_EQ(window->frameGeometry().topLeft(), QPoint(355, 130));
+  EXPECT_TRUE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_TRUE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_NE(window->minimumSize(), window->maximumSize());  // resizable
+  // The credit line has a serif face of its own, the rest the sans one.
+  const QFontInfo credit(view->Widget("Label19")->font());
+  const QFontInfo box(view->Widget("EditOG")->font());
+  EXPECT_NE(credit.family(), box.family());
+  // make deps installs the Liberation faces, which keep the widths of the
+  // faces the layout was drawn with.
+  if (QFontDatabase::hasFamily("Liberation Sans") && QFontDatabase::hasFamily("Liberation Serif")) {
+    EXPECT_EQ(box.family(), QString("Liberation Sans"));
+    EXPECT_EQ(credit.family(), QString("Liberation Serif"));
+  }
+}
+
+// ---- The typical event: a new original gravity typed key by key.
+
+TEST_F(WindowTest, TypingAnOriginalGravityUpdatesEveryResult) {
+  const char* keys[] = {"1", "1.", "1.0", "1.05", "1.055"};
+  Figures headless;
+  std::vector<std::string> headless_errors;
+  {
+    SetErrorDisplay([&](const std::string&, const std::string& text) {
+      headless_errors.push_back(text);
+    });
+    TFormWortwiseMain model(nullptr);
+    model.Show();
+    for (const char* text : keys) model.EditOG->UserEdit(text);
+    for (const char* name : kResultNames) {
+      headless[name] = dynamic_cast<TEdit*>(model.FindComponent(name))->Text();
+    }
+    InstallErrorBox();
+  }
+
+  OpenActive();
+  const Figures before = Shown();
+  EXPECT_EQ(before.at("EditTotalBU"), "50.3996210172518");
+  EXPECT_EQ(before.at("EditEfficiency"), "55.6451152233125");
+  EXPECT_EQ(before.at("EditABV"), "5.92894488586651");
+
+  TypeOver("EditOG", "1.055");
+  EXPECT_EQ(Line("EditOG")->text(), QString("1.055"));
+  EXPECT_EQ(Box("EditOG")->Text(), "1.055");
+  const Figures after = Shown();
+  EXPECT_EQ(after, headless);
+  for (const char* name : kResultNames) {
+    // The gravity does not enter the grain's weight, which is written again
+    // unchanged.
+    if (std::string(name) == "EditTotalGrain") {
+      EXPECT_EQ(after.at(name), "21.5");
+    } else {
+      EXPECT_NE(after.at(name), before.at(name)) << name;
+    }
+  }
+  EXPECT_EQ(boxes.Texts(), headless_errors);
+}
+
+TEST_F(WindowTest, AResultIsShownFromItsFirstDigit) {
+  Open();
+  EXPECT_EQ(Line("EditTotalBU")->cursorPosition(), 0);
+  EXPECT_EQ(Line("EditEfficiency")->cursorPosition(), 0);
+}
+
+// ---- The change-event rule through the widgets: a code assignment fires
+// once and only for a new text, each key the user types fires.
+
+int g_tg_runs = 0;
+void CountTG(TObject*, TObject*) { ++g_tg_runs; }
+
+TEST_F(WindowTest, EachChangeFiresOnceWhoeverMadeIt) {
+  struct Case {
+    const char* what;
+    bool typed;  // else assigned by code
+    const char* text;
+    int runs;
+  };
+  const Case cases[] = {
+      {"code assigns a new text", false, "1.011", 1},
+      {"code assigns the text the box holds", false, "1.012", 0},
+      {"the user types three keys", true, "1.1", 3},
+      {"the user types the text the box holds", true, "1.012", 5},
+  };
+  OpenActive();
+  form->EditTG->OnChange = TMethod{ToMethodCode(&CountTG), form.get()};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    form->EditTG->SetText("1.012");
+    g_tg_runs = 0;
+    if (c.typed) {
+      TypeOver("EditTG", c.text);
+    } else {
+      form->EditTG->SetText(c.text);
+    }
+    EXPECT_EQ(g_tg_runs, c.runs);
+    EXPECT_EQ(Line("EditTG")->text(), QString(c.text));
+    EXPECT_EQ(form->EditTG->Text(), c.text);
+  }
+}
+
+// ---- The error box.
+
+TEST_F(WindowTest, ATextThatIsNoNumberShowsTheErrorBoxAndTheWindowGoesOn) {
+  struct Case {
+    const char* what;
+    bool pasted;  // pasted at once rather than typed key by key
+    const char* text;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"typed: each key is a change",
+       false,
+       "abc",
+       {"'a' is not a valid floating point value.", "'ab' is not a valid floating point value.",
+        "'abc' is not a valid floating point value."}},
+      {"pasted: one change", true, "abc", {"'abc' is not a valid floating point value."}},
+      {"markup in the text is shown as typed",
+       true,
+       "<b>2</b>",
+       {"'<b>2</b>' is not a valid floating point value."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    view.reset();
+    form.reset();
+    boxes.shown.clear();
+    OpenActive();
+    const Figures before = Shown();
+    QLineEdit* hop = Line("EditHopQuantity1");
+    if (c.pasted) {
+      QApplication::clipboard()->setText(c.text);
+      hop->setFocus();
+      hop->selectAll();
+      QTest::keyClick(hop, Qt::Key_V, Qt::ControlModifier);
+    } else {
+      TypeOver("EditHopQuantity1", c.text);
+    }
+    EXPECT_EQ(boxes.Texts(), c.messages);
+    for (const ShownBox& box : boxes.shown) {
+      EXPECT_EQ(box.caption, "Wortwise");
+      EXPECT_EQ(box.icon, QMessageBox::Critical);
+      EXPECT_EQ(box.buttons, std::vector<QMessageBox::StandardButton>{QMessageBox::Ok});
+      EXPECT_EQ(box.modality, Qt::ApplicationModal);
+      EXPECT_EQ(box.format, Qt::PlainText);
+    }
+    EXPECT_EQ(TBoxCloser::OpenBox(), nullptr);
+    EXPECT_EQ(Box("EditHopQuantity1")->Text(), c.text);
+    EXPECT_EQ(Shown(), before);
+
+    // The window takes input again, and the window is active again.
+    EXPECT_TRUE(QTest::qWaitForWindowActive(view->Window()));
+    boxes.shown.clear();
+    TypeOver("EditHopQuantity1", "3");
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_NE(Shown().at("EditBU1"), before.at("EditBU1"));
+  }
+}
+
+TEST_F(WindowTest, AFailedCreationStillShowsTheWindowWithTheResultsNeverWritten) {
+  // With a decimal comma the layout's "11.5" is no number: the first
+  // calculation of the creation handler fails, before the window exists.
+  SetDecimalSeparator(',');
+  form = std::make_unique<TFormWortwiseMain>(nullptr);
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"'11.5' is not a valid floating point value."});
+  Open();
+  EXPECT_TRUE(view->Window()->isVisible());
+  for (const char* name : kResultNames) {
+    const bool alcohol = std::string(name) == "EditABW" || std::string(name) == "EditABV";
+    EXPECT_EQ(Line(name)->text().toStdString(), alcohol ? "Edit1" : "0") << name;
+  }
+  EXPECT_EQ(boxes.shown.size(), 1u);
+}
+
+// ---- Result boxes: read, select and copy, never change.
+
+TEST_F(WindowTest, ResultBoxesIgnoreTypingButCopyTheirText) {
+  OpenActive();
+  const Figures before = Shown();
+  for (const char* name : kResultNames) {
+    SCOPED_TRACE(name);
+    QLineEdit* line = Line(name);
+    line->setFocus();
+    QTest::keyClicks(line, "9");
+    QTest::keyClick(line, Qt::Key_Backspace);
+    QTest::keyClick(line, Qt::Key_Delete);
+    QApplication::clipboard()->setText("7");
+    QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(line, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(line->text().toStdString(), before.at(name));
+
+    QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(line, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), before.at(name));
+  }
+  EXPECT_EQ(Shown(), before);
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(WindowTest, TabWalksTheTablesOrder) {
+  const std::vector<std::string> expected = {
+      "EditHopBoilTime1", "EditHopQuantity1", "EditHopPercentAA1", "EditBU1",
+      "EditHopBoilTime2", "EditHopQuantity2", "EditHopPercentAA2", "EditBU2",
+      "EditHopBoilTime3", "EditHopQuantity3", "EditHopPercentAA3", "EditBU3",
+      "EditHopBoilTime4", "EditHopQuantity4", "EditHopPercentAA4", "EditBU4",
+      "EditTotalBU",      "EditGrain1",       "EditGrain2",        "EditGrain3",
+      "EditGrain4",       "EditTotalGrain",   "EditOG",            "EditVol",
+      "EditExtractWeight", "EditEfficiency",  "EditTG",            "EditABW",
+      "EditABV",          "EditHopBoilTime1"};
+  OpenActive();
+  std::vector<std::string> walked = {QApplication::focusWidget()->objectName().toStdString()};
+  for (std::size_t i = 1; i < expected.size(); ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    walked.push_back(QApplication::focusWidget()->objectName().toStdString());
+  }
+  EXPECT_EQ(walked, expected);
+}
+
+// ---- Closing.
+
+TCloseAction g_close_action = caHide;
+bool g_close_fails = false;
+int g_close_runs = 0;
+
+void RecordClose(TObject*, TObject*, TCloseAction& action) {
+  ++g_close_runs;
+  if (g_close_fails) throw std::runtime_error("Cannot save");
+  action = g_close_action;
+}
+
+TEST_F(WindowTest, ClosingTheWindowRunsTheCloseHandlerWhichDecides) {
+  struct Case {
+    const char* what;
+    TCloseAction action;
+    bool fails;
+    bool closes;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"the form's own action closes", caHide, false, true, {}},
+      {"a refusal keeps the window", caNone, false, false, {}},
+      {"a failing handler is shown, and the window closes", caHide, true, true,
+       {"Cannot save."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    view.reset();
+    form.reset();
+    boxes.shown.clear();
+    Open();
+    g_close_action = c.action;
+    g_close_fails = c.fails;
+    g_close_runs = 0;
+    form->OnClose = TMethod{ToMethodCode(&RecordClose), form.get()};
+    int closed = 0;
+    view->SetOnClosed([&] { ++closed; });
+    view->Close();
+    EXPECT_EQ(g_close_runs, 1);
+    EXPECT_EQ(closed, c.closes ? 1 : 0);
+    EXPECT_EQ(view->Window()->isVisible(), !c.closes);
+    EXPECT_EQ(boxes.Texts(), c.messages);
+  }
+}
+
+}  // namespace
+}  // namespace wortwise
