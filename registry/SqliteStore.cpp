@@ -108,6 +108,15 @@ bool CreateFilePrivately(const std::string& file) {
   return errno == EEXIST;  // another instance was first
 }
 
+// Names compare as SQLite's NOCASE compares them: ASCII letters without regard to case.
+std::string Fold(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return folded;
+}
+
 std::string UtcStamp() {
   const std::time_t now = std::time(nullptr);
   std::tm tm{};
@@ -227,6 +236,37 @@ bool SqliteStore::CreateSchema() {
   return true;
 }
 
+SqliteStore::Check SqliteStore::LoadMirror() {
+  mirrored_ = false;
+  keys_.clear();
+  children_.clear();
+  values_.clear();
+  {
+    Use query(Statement("SELECT id, parent, name FROM reg_keys"));
+    if (!query) return IsDamage(sqlite3_errcode(db_)) ? Check::Unreadable : Check::Error;
+    int rc;
+    while ((rc = query.Step()) == SQLITE_ROW) {
+      const auto id = static_cast<Key>(query.ColumnInt(0));
+      const auto parent = static_cast<Key>(query.ColumnInt(1));  // 0 for a root
+      std::string name = query.ColumnBytes(2);
+      if (parent != 0) children_.emplace(std::make_pair(parent, Fold(name)), id);
+      keys_.emplace(id, KeyRow{parent, std::move(name)});
+    }
+    if (rc != SQLITE_DONE) return IsDamage(rc) ? Check::Unreadable : Check::Error;
+  }
+  Use query(Statement("SELECT key_id, name, type, data FROM reg_values ORDER BY key_id, rowid"));
+  if (!query) return IsDamage(sqlite3_errcode(db_)) ? Check::Unreadable : Check::Error;
+  int rc;
+  while ((rc = query.Step()) == SQLITE_ROW) {
+    values_[static_cast<Key>(query.ColumnInt(0))].push_back(
+        {query.ColumnBytes(1), static_cast<RegistryType>(query.ColumnInt(2)),
+         query.ColumnBytes(3)});
+  }
+  if (rc != SQLITE_DONE) return IsDamage(rc) ? Check::Unreadable : Check::Error;
+  mirrored_ = true;
+  return Check::Ok;
+}
+
 void SqliteStore::Probe() {
   if (file_.empty()) {
     state_ = State::Absent;
@@ -236,7 +276,11 @@ void SqliteStore::Probe() {
     state_ = Exists(file_) ? State::Unavailable : State::Absent;
     return;
   }
-  switch (CheckSchema()) {
+  // One read transaction for the checks and the whole content: one lock, one consistent state.
+  Check check = Exec("BEGIN") ? CheckSchema() : Check::Error;
+  if (check == Check::Ok) check = LoadMirror();
+  if (!sqlite3_get_autocommit(db_)) Exec("COMMIT");
+  switch (check) {
     case Check::Ok: state_ = State::Ready; break;
     case Check::NoSchema: state_ = State::Empty; break;
     case Check::Unreadable:
@@ -252,7 +296,15 @@ void SqliteStore::Probe() {
 
 bool SqliteStore::Readable() {
   if (state_ == State::Unprobed) Probe();
-  return state_ == State::Ready;
+  if (state_ != State::Ready) return false;
+  if (!mirrored_) {
+    // Dropped with a rolled-back transaction: read again what the file holds now.
+    const bool own = !in_transaction_ && Exec("BEGIN");
+    const Check check = LoadMirror();
+    if (own) Exec("COMMIT");
+    if (check != Check::Ok) return false;
+  }
+  return true;
 }
 
 bool SqliteStore::MoveAside() {
@@ -277,7 +329,10 @@ bool SqliteStore::MoveAside() {
 bool SqliteStore::BeginWrite() {
   if (in_transaction_) return true;
   if (broken_ || file_.empty()) return false;
-  if (state_ == State::Unprobed) Probe();
+  // A save need not look at the file before it holds the lock: everything is checked under it.
+  if (state_ == State::Unprobed && !OpenConnection(false)) {
+    state_ = Exists(file_) ? State::Unavailable : State::Absent;
+  }
 
   // Twice at most: a file found damaged only once the lock is ours is moved aside and replaced.
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -303,27 +358,20 @@ bool SqliteStore::BeginWrite() {
       }
       return false;
     }
-    // Looked at again under the lock: another instance may have created or replaced the file.
-    switch (CheckSchema()) {
-      case Check::Ok:
-        break;
-      case Check::NoSchema:
-        if (!CreateSchema()) {
-          Exec("ROLLBACK");
-          return false;
-        }
-        break;
-      case Check::Unreadable:
-        Exec("ROLLBACK");
-        state_ = State::Unreadable;
-        continue;
-      case Check::Error:
-        Exec("ROLLBACK");
-        return false;
+    // Looked at again under the lock: another instance may have created, changed or replaced
+    // the file since it was read.
+    Check check = CheckSchema();
+    if (check == Check::NoSchema) check = CreateSchema() ? Check::Ok : Check::Error;
+    if (check == Check::Ok) check = LoadMirror();
+    if (check == Check::Ok) {
+      state_ = State::Ready;
+      in_transaction_ = true;
+      return true;
     }
-    state_ = State::Ready;
-    in_transaction_ = true;
-    return true;
+    Exec("ROLLBACK");
+    mirrored_ = false;
+    if (check == Check::Error) return false;
+    state_ = State::Unreadable;
   }
   return false;
 }
@@ -332,6 +380,7 @@ void SqliteStore::NoteFailure() {
   if (in_transaction_ && sqlite3_get_autocommit(db_)) {
     in_transaction_ = false;
     broken_ = true;
+    mirrored_ = false;
   }
 }
 
@@ -345,21 +394,23 @@ bool SqliteStore::Commit() {
   if (Exec("COMMIT")) return true;
   // The journal still holds the old pages; rolling back leaves the file as it was.
   if (!sqlite3_get_autocommit(db_)) Exec("ROLLBACK");
+  mirrored_ = false;
   return false;
 }
 
 void SqliteStore::Rollback() {
-  if (in_transaction_) Exec("ROLLBACK");
+  if (in_transaction_) {
+    Exec("ROLLBACK");
+    mirrored_ = false;
+  }
   in_transaction_ = false;
   broken_ = false;
 }
 
-std::optional<RegistryStore::Key> SqliteStore::FindChild(Key parent, std::string_view name) {
-  Use find(Statement("SELECT id FROM reg_keys WHERE parent = ?1 AND name = ?2"));
-  if (!find) return std::nullopt;
-  find.Int(1, static_cast<std::int64_t>(parent)).Text(2, name);
-  if (find.Step() != SQLITE_ROW) return std::nullopt;
-  return static_cast<Key>(find.ColumnInt(0));
+std::optional<RegistryStore::Key> SqliteStore::FindChild(Key parent, std::string_view name) const {
+  const auto it = children_.find(std::make_pair(parent, Fold(name)));
+  if (it == children_.end()) return std::nullopt;
+  return it->second;
 }
 
 std::optional<RegistryStore::Key> SqliteStore::Walk(Key base, std::string_view path,
@@ -381,9 +432,22 @@ std::optional<RegistryStore::Key> SqliteStore::Walk(Key base, std::string_view p
       NoteFailure();
       return std::nullopt;
     }
-    key = static_cast<Key>(sqlite3_last_insert_rowid(db_));
+    const auto id = static_cast<Key>(sqlite3_last_insert_rowid(db_));
+    children_.emplace(std::make_pair(key, Fold(name)), id);
+    keys_.emplace(id, KeyRow{key, std::string(name)});
+    key = id;
   }
   return key;
+}
+
+RegistryValue* SqliteStore::FindValue(Key key, std::string_view name) {
+  const auto it = values_.find(key);
+  if (it == values_.end()) return nullptr;
+  const std::string folded = Fold(name);
+  for (RegistryValue& value : it->second) {
+    if (Fold(value.name) == folded) return &value;
+  }
+  return nullptr;
 }
 
 std::optional<RegistryStore::Key> SqliteStore::OpenKey(Key base, std::string_view path) {
@@ -401,23 +465,16 @@ std::optional<RegistryStore::Key> SqliteStore::CreateKey(Key base, std::string_v
 std::optional<RegistryStore::ValueInfo> SqliteStore::QueryValueInfo(Key key,
                                                                     std::string_view name) {
   if (!Readable()) return std::nullopt;
-  Use query(Statement("SELECT type, length(data) FROM reg_values WHERE key_id = ?1 AND name = ?2"));
-  if (!query) return std::nullopt;
-  query.Int(1, static_cast<std::int64_t>(key)).Text(2, name);
-  if (query.Step() != SQLITE_ROW) return std::nullopt;
-  return ValueInfo{static_cast<RegistryType>(query.ColumnInt(0)),
-                   static_cast<std::uint32_t>(query.ColumnInt(1))};
+  const RegistryValue* value = FindValue(key, name);
+  if (!value) return std::nullopt;
+  return ValueInfo{value->type, static_cast<std::uint32_t>(value->data.size())};
 }
 
 std::optional<RegistryValue> SqliteStore::QueryValue(Key key, std::string_view name) {
   if (!Readable()) return std::nullopt;
-  Use query(
-      Statement("SELECT name, type, data FROM reg_values WHERE key_id = ?1 AND name = ?2"));
-  if (!query) return std::nullopt;
-  query.Int(1, static_cast<std::int64_t>(key)).Text(2, name);
-  if (query.Step() != SQLITE_ROW) return std::nullopt;
-  return RegistryValue{query.ColumnBytes(0), static_cast<RegistryType>(query.ColumnInt(1)),
-                       query.ColumnBytes(2)};
+  const RegistryValue* value = FindValue(key, name);
+  if (!value) return std::nullopt;
+  return *value;
 }
 
 bool SqliteStore::SetValue(Key key, std::string_view name, RegistryType type,
@@ -436,6 +493,12 @@ bool SqliteStore::SetValue(Key key, std::string_view name, RegistryType type,
     NoteFailure();
     return false;
   }
+  if (RegistryValue* value = FindValue(key, name)) {
+    value->type = type;
+    value->data.assign(data);
+  } else {
+    values_[key].push_back({std::string(name), type, std::string(data)});
+  }
   return true;
 }
 
@@ -448,29 +511,26 @@ bool SqliteStore::DeleteValue(Key key, std::string_view name) {
     NoteFailure();
     return false;
   }
-  return sqlite3_changes(db_) > 0;
+  if (sqlite3_changes(db_) == 0) return false;
+  std::vector<RegistryValue>& values = values_[key];
+  const std::string folded = Fold(name);
+  std::erase_if(values, [&](const RegistryValue& value) { return Fold(value.name) == folded; });
+  return true;
 }
 
 std::vector<RegistryValue> SqliteStore::Values(Key key) {
-  std::vector<RegistryValue> values;
-  if (!Readable()) return values;
-  Use query(Statement("SELECT name, type, data FROM reg_values WHERE key_id = ?1 ORDER BY rowid"));
-  if (!query) return values;
-  query.Int(1, static_cast<std::int64_t>(key));
-  while (query.Step() == SQLITE_ROW) {
-    values.push_back({query.ColumnBytes(0), static_cast<RegistryType>(query.ColumnInt(1)),
-                      query.ColumnBytes(2)});
-  }
-  return values;
+  if (!Readable()) return {};
+  const auto it = values_.find(key);
+  return it == values_.end() ? std::vector<RegistryValue>() : it->second;
 }
 
 std::vector<std::string> SqliteStore::SubKeyNames(Key key) {
   std::vector<std::string> names;
   if (!Readable()) return names;
-  Use query(Statement("SELECT name FROM reg_keys WHERE parent = ?1 ORDER BY name, id"));
-  if (!query) return names;
-  query.Int(1, static_cast<std::int64_t>(key));
-  while (query.Step() == SQLITE_ROW) names.push_back(query.ColumnBytes(0));
+  for (auto it = children_.lower_bound(std::make_pair(key, std::string()));
+       it != children_.end() && it->first.first == key; ++it) {
+    names.push_back(keys_.at(it->second).name);
+  }
   return names;
 }
 
@@ -492,6 +552,23 @@ bool SqliteStore::DeleteTree(Key base, std::string_view path) {
     if (remove.Step() != SQLITE_DONE) {
       NoteFailure();
       return false;
+    }
+  }
+  // The same subtree out of the mirror.
+  std::vector<Key> pending{*key};
+  while (!pending.empty()) {
+    const Key id = pending.back();
+    pending.pop_back();
+    for (auto it = children_.lower_bound(std::make_pair(id, std::string()));
+         it != children_.end() && it->first.first == id;) {
+      pending.push_back(it->second);
+      it = children_.erase(it);
+    }
+    values_.erase(id);
+    const auto row = keys_.find(id);
+    if (row != keys_.end()) {
+      children_.erase(std::make_pair(row->second.parent, Fold(row->second.name)));
+      keys_.erase(row);
     }
   }
   return true;

@@ -2,6 +2,8 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "registry/RegistryStore.h"
 
@@ -12,10 +14,13 @@ namespace wortwise {
 
 // The registry of Linux and other Unix systems: one SQLite file holding every root.
 //
-// Reading never creates the file or its folder. The first write creates them (folder 0700, file
-// 0600), takes the write lock and opens the one transaction that Commit ends. A file that is not
-// a store this program can read is never written to: reads see an empty store, and the first
-// write moves it aside as "<file>.unreadable-<UTC time>" before it starts a new one.
+// Reading never creates the file or its folder. The first read takes the whole store into memory
+// in one read transaction: a load then sees one committed state even while another instance
+// saves, holds no lock afterwards, and costs two queries instead of one per key and value. The
+// first write creates the folder (0700) and the file (0600), takes the write lock, reads the store
+// again under it and opens the one transaction that Commit ends. A file that is not a store this
+// program can read is never written to: reads see an empty store, and the first write moves it
+// aside as "<file>.unreadable-<UTC time>" before it starts a new one.
 class SqliteStore final : public RegistryStore {
  public:
   // The database file; empty for a store that has no place (reads see nothing, writes fail).
@@ -55,8 +60,15 @@ class SqliteStore final : public RegistryStore {
   };
   enum class Check { Ok, NoSchema, Unreadable, Error };
 
+  struct KeyRow {
+    Key parent;
+    std::string name;
+  };
+
   bool Readable();
   void Probe();
+  // Reads every key and value into memory; inside a transaction when there is one.
+  Check LoadMirror();
   bool OpenConnection(bool create);
   void CloseConnection();
   Check CheckSchema();
@@ -68,8 +80,9 @@ class SqliteStore final : public RegistryStore {
 
   sqlite3_stmt* Statement(const char* sql);
   bool Exec(const char* sql);
-  std::optional<Key> FindChild(Key parent, std::string_view name);
+  std::optional<Key> FindChild(Key parent, std::string_view name) const;
   std::optional<Key> Walk(Key base, std::string_view path, bool create);
+  RegistryValue* FindValue(Key key, std::string_view name);
 
   std::string file_;
   sqlite3* db_ = nullptr;
@@ -78,6 +91,14 @@ class SqliteStore final : public RegistryStore {
   // A write of this transaction was lost with it: later writes must not land on their own.
   bool broken_ = false;
   std::map<const char*, sqlite3_stmt*> statements_;
+
+  // The store as this object sees it: what the file held when it was read, plus this object's
+  // writes. Children are found by (parent, name folded to lower case), as the file's NOCASE
+  // index finds them, and listed in that order.
+  bool mirrored_ = false;
+  std::map<Key, KeyRow> keys_;
+  std::map<std::pair<Key, std::string>, Key> children_;
+  std::map<Key, std::vector<RegistryValue>> values_;
 };
 
 }  // namespace wortwise

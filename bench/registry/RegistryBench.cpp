@@ -1,0 +1,165 @@
+// The window's save and load of its 19 figures (6 keys) through TRegistry, against the floor
+// of one bare SQLite transaction writing 19 rows to a file with the same durability, measured in
+// the same run on the same disk.
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/RatioReporter.h"
+#include "registry/Registry.h"
+
+namespace {
+
+using namespace wortwise;
+
+struct Item {
+  const char* key;
+  const char* name;
+};
+
+constexpr Item kItems[19] = {
+    {"Software\\Quorvik\\Wortwise\\Hop Addition 1", "Boil Time"},
+    {"Software\\Quorvik\\Wortwise\\Hop Addition 1", "Quantity"},
+    {"Software\\Quorvik\\Wortwise\\Hop Addition 1", "Alpha Acid"},
+    {"Software\\Quorvik\\Wortwise\\Hop Addition 2", "Boil Time"},
+    {"Software\\Quorvik\\Wortwise\\Hop Addition 2", "Quantity"},
+    {"Software\\Quorvik\\Wortwise\\Hop Addition 2", "Alpha Acid"},
+    {"Software\\Quorvik\\Wortwise\\Hop Addition 3", "Boil Time"},
+    {"Software\\Quorvik\\Wortwise\\Hop Addition 3", "Quantity"},
+    {"Software\\Quorvik\\Wortwise\\Hop Addition 3", "Alpha Acid"},
+    {"Software\\Quorvik\\Wortwise\\Hop Addition 4", "Boil Time"},
+    {"Software\\Quorvik\\Wortwise\\Hop Addition 4", "Quantity"},
+    {"Software\\Quorvik\\Wortwise\\Hop Addition 4", "Alpha Acid"},
+    {"Software\\Quorvik\\Wortwise\\Grain", "Grain 1"},
+    {"Software\\Quorvik\\Wortwise\\Grain", "Grain 2"},
+    {"Software\\Quorvik\\Wortwise\\Grain", "Grain 3"},
+    {"Software\\Quorvik\\Wortwise\\Grain", "Grain 4"},
+    {"Software\\Quorvik\\Wortwise\\Wort", "OG"},
+    {"Software\\Quorvik\\Wortwise\\Wort", "Volume"},
+    {"Software\\Quorvik\\Wortwise\\Wort", "TG"},
+};
+
+// A throw-away folder for the store and the baseline's file, removed at exit.
+const std::string& Folder() {
+  static const std::string folder = [] {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "wortwise-registry-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) std::abort();
+    ::setenv("XDG_CONFIG_HOME", (pattern + "/config").c_str(), 1);
+    std::atexit([] {
+      std::error_code error;
+      std::filesystem::remove_all(Folder(), error);
+    });
+    return pattern;
+  }();
+  return folder;
+}
+
+void Save(int round) {
+  const std::string text = std::to_string(round);
+  TRegistry registry;
+  for (const Item& item : kItems) {
+    registry.CloseKey();
+    if (registry.OpenKey(item.key, true)) registry.WriteString(item.name, text);
+  }
+}
+
+std::size_t Load() {
+  std::size_t length = 0;
+  TRegistry registry;
+  for (const Item& item : kItems) {
+    registry.CloseKey();
+    if (registry.OpenKey(item.key, false) && registry.ValueExists(item.name)) {
+      length += registry.ReadString(item.name).size();
+    }
+  }
+  return length;
+}
+
+// An fsync on a shared disk varies from run to run by more than the differences measured here:
+// many short repetitions of each, interleaved at random, compared by their medians.
+void Settings(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMicrosecond);
+}
+
+void BM_Save19(benchmark::State& state) {
+  Folder();
+  int round = 0;
+  for (auto _ : state) Save(++round);
+}
+BENCHMARK(BM_Save19)->Apply(Settings);
+
+void BM_Load19(benchmark::State& state) {
+  Folder();
+  Save(1);
+  for (auto _ : state) benchmark::DoNotOptimize(Load());
+}
+BENCHMARK(BM_Load19)->Apply(Settings);
+
+void BM_LoadAndSave19(benchmark::State& state) {
+  Folder();
+  int round = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Load());
+    Save(++round);
+  }
+}
+BENCHMARK(BM_LoadAndSave19)->Apply(Settings);
+
+// The floor: a connection kept open, one prepared statement, one transaction of 19 rows, the
+// same rollback journal and synchronous=FULL as the store.
+void BM_BareTransaction19Rows(benchmark::State& state) {
+  const std::string file = Folder() + "/bare.db";
+  sqlite3* db = nullptr;
+  sqlite3_open(file.c_str(), &db);
+  sqlite3_exec(db,
+               "PRAGMA synchronous = FULL;"
+               "CREATE TABLE IF NOT EXISTS t (k TEXT, name TEXT, data BLOB, PRIMARY KEY (k, name))",
+               nullptr, nullptr, nullptr);
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO t VALUES (?1, ?2, ?3)", -1, &insert, nullptr);
+  int round = 0;
+  for (auto _ : state) {
+    const std::string text = std::to_string(++round);
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    for (const Item& item : kItems) {
+      sqlite3_bind_text(insert, 1, item.key, -1, SQLITE_STATIC);
+      sqlite3_bind_text(insert, 2, item.name, -1, SQLITE_STATIC);
+      sqlite3_bind_blob(insert, 3, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+      sqlite3_step(insert);
+      sqlite3_reset(insert);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  }
+  sqlite3_finalize(insert);
+  sqlite3_close(db);
+}
+BENCHMARK(BM_BareTransaction19Rows)->Apply(Settings);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Given as flags rather than per benchmark so that the names stay plain ("BM_Save19_median");
+  // flags on the command line still override them.
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  char repetitions[] = "--benchmark_repetitions=15";
+  char min_time[] = "--benchmark_min_time=0.1";
+  char aggregates[] = "--benchmark_report_aggregates_only=true";
+  std::vector<char*> args(argv, argv + 1);
+  for (char* flag : {interleave, repetitions, min_time, aggregates}) args.push_back(flag);
+  args.insert(args.end(), argv + 1, argv + argc);
+  int count = static_cast<int>(args.size());
+  // The goal: a load and a save together within twice the bare transaction.
+  return wortwise::bench::RunWithRatios(
+      count, args.data(),
+      {{"BM_Save19_median", "BM_BareTransaction19Rows_median", 0},
+       {"BM_Load19_median", "BM_BareTransaction19Rows_median", 0},
+       {"BM_LoadAndSave19_median", "BM_BareTransaction19Rows_median", 2}});
+}
