@@ -174,8 +174,12 @@ class TQtPeer : public TControlPeer {
     widget_.setVisible(control_.Visible());
     const QString hint = ToQString(control_.Hint());
     widget_.setToolTip(control_.ShowHint() ? hint : QString());
-    widget_.setAccessibleName(hint);
-    widget_.setAccessibleDescription(hint);
+    // A hint reads "what it is, unit": a screen reader says the name, the
+    // box's role and text, then the description, so the unit follows the
+    // figure ("Wort volume, edit, 11.5, gallons").
+    const qsizetype comma = hint.lastIndexOf(", ");
+    widget_.setAccessibleName(comma < 0 ? hint : hint.left(comma));
+    widget_.setAccessibleDescription(comma < 0 ? QString() : hint.mid(comma + 2));
   }
 
  protected:

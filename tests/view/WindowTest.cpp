@@ -126,7 +126,8 @@ TEST_F(WindowTest, EveryControlHasItsWidgetWhereTheLayoutPutsIt) {
         EXPECT_EQ(base == QColor(0, 255, 255), edit->ReadOnly());
         EXPECT_FALSE(edit->Hint().empty());
         EXPECT_EQ(line->toolTip().toStdString(), edit->Hint());
-        EXPECT_EQ(line->accessibleName().toStdString(), edit->Hint());
+        EXPECT_EQ((line->accessibleName() + ", " + line->accessibleDescription()).toStdString(),
+                  edit->Hint());
       } else if (auto* box = qobject_cast<QGroupBox*>(widget)) {
         EXPECT_EQ(box->title().toStdString(), control->Caption());
       } else {
