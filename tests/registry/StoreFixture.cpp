@@ -114,6 +114,7 @@ int RunInChild(const std::function<int()>& body) {
   std::fflush(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
+    ::alarm(60);  // a child that hangs must not hang the test run
     int code = 99;
     try {
       code = body();

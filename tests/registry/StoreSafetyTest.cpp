@@ -1,6 +1,7 @@
 // The store file: where it lives, its modes, and that no crash, race, damaged file or full disk
 // loses what a user saved.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -94,8 +95,13 @@ TEST_F(StoreFiles, TheStoreLivesUnderHomeWithoutXdgConfigHome) {
 }
 
 TEST_F(StoreFiles, AKillDuringASaveLeavesOneCompleteSet) {
+  // Kills are spread over about three saves' time, however fast this disk syncs today.
+  const auto started = std::chrono::steady_clock::now();
   ASSERT_TRUE(SaveAll("0"));
+  const auto save_time = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - started);
   std::mt19937 random(20240611);
+  std::uniform_int_distribution<long> delay(0, 3 * save_time.count() + 2000);
   long last_round = 0;
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   int kills = 0;
@@ -105,10 +111,11 @@ TEST_F(StoreFiles, AKillDuringASaveLeavesOneCompleteSet) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      ::alarm(60);
       long round = std::atol(LoadAll()[0].c_str());
       while (true) SaveAll(std::to_string(++round));
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 40000));
+    std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -127,18 +134,22 @@ TEST_F(StoreFiles, AKillDuringASaveLeavesOneCompleteSet) {
   RecordProperty("rounds", static_cast<int>(last_round));
 }
 
-TEST_F(StoreFiles, TwoInstancesSavingAtOnceBothLand) {
+TEST_F(StoreFiles, TwoInstancesSavingAtOnceBothLandAndLoadsSeeWholeSets) {
   ASSERT_TRUE(SaveAll("start"));
-  int go[2];
+  int go[2], stop[2];
   ASSERT_EQ(::pipe(go), 0);
+  ASSERT_EQ(::pipe(stop), 0);
   constexpr int kRounds = 15;
-  std::vector<pid_t> children;
+  std::vector<pid_t> writers;
   for (const char* who : {"A", "B"}) {
     std::fflush(nullptr);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      ::alarm(60);  // a child that hangs must not hang the test run
       ::close(go[1]);
+      ::close(stop[0]);
+      ::close(stop[1]);
       char byte;
       (void)!::read(go[0], &byte, 1);  // both start when the pipe closes
       int failures = 0;
@@ -147,16 +158,39 @@ TEST_F(StoreFiles, TwoInstancesSavingAtOnceBothLand) {
       }
       ::_exit(failures);
     }
-    children.push_back(child);
+    writers.push_back(child);
+  }
+  // A third instance starting up meanwhile: every load it makes shows one save's figures.
+  std::fflush(nullptr);
+  const pid_t reader = ::fork();
+  ASSERT_GE(reader, 0);
+  if (reader == 0) {
+    ::alarm(60);
+    ::close(go[0]);
+    ::close(go[1]);
+    ::close(stop[1]);
+    ::fcntl(stop[0], F_SETFL, O_NONBLOCK);
+    char byte;
+    while (::read(stop[0], &byte, 1) < 0) {
+      const std::vector<std::string> texts = LoadAll();
+      if (texts != Repeated(texts[0])) ::_exit(1);
+    }
+    ::_exit(0);
   }
   ::close(go[0]);
   ::close(go[1]);
-  for (pid_t child : children) {
+  for (pid_t child : writers) {
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "saves that failed";
   }
+  ::close(stop[0]);
+  ::close(stop[1]);
+  int status = 0;
+  ::waitpid(reader, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a load saw two saves mixed";
+
   const std::vector<std::string> texts = LoadAll();
   EXPECT_TRUE(texts == Repeated("A" + std::to_string(kRounds)) ||
               texts == Repeated("B" + std::to_string(kRounds)))
