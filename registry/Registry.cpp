@@ -192,6 +192,8 @@ bool TRegistry::DeleteKey(std::string_view path) {
   return store_->DeleteTree(base, relative);
 }
 
+std::string TRegistry::StoreProblem() { return store_->Problem(); }
+
 bool TRegistry::Commit() { return store_->Commit(); }
 
 void TRegistry::Rollback() { store_->Rollback(); }

@@ -124,6 +124,9 @@ class TRegistry {
   bool DeleteKey(std::string_view path);
   bool KeyExists(std::string_view path);
 
+  // Why the store could not be read, for messages ("" when it could, or holds nothing yet).
+  std::string StoreProblem();
+
   // Makes the writes so far durable. False when they could not be saved; they are then dropped
   // and the store keeps what it held before them.
   bool Commit();

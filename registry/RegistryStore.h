@@ -44,6 +44,10 @@ class RegistryStore {
 
   virtual bool Commit() = 0;
   virtual void Rollback() = 0;
+
+  // Why reads find nothing although something may be stored, for messages; empty when the store
+  // was read, or was not there to read.
+  virtual std::string Problem() { return {}; }
 };
 
 // The store this platform uses: the Windows registry on Windows, the SQLite file elsewhere.

@@ -407,6 +407,15 @@ void SqliteStore::Rollback() {
   broken_ = false;
 }
 
+std::string SqliteStore::Problem() {
+  if (state_ == State::Unprobed) Probe();
+  if (state_ == State::Unreadable) {
+    return file_ + " is damaged or was written by a newer program; the next change moves it aside";
+  }
+  if (state_ == State::Unavailable) return file_ + " cannot be read (permissions, or locked)";
+  return {};
+}
+
 std::optional<RegistryStore::Key> SqliteStore::FindChild(Key parent, std::string_view name) const {
   const auto it = children_.find(std::make_pair(parent, Fold(name)));
   if (it == children_.end()) return std::nullopt;

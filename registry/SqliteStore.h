@@ -44,6 +44,7 @@ class SqliteStore final : public RegistryStore {
   bool DeleteTree(Key base, std::string_view path) override;
   bool Commit() override;
   void Rollback() override;
+  std::string Problem() override;
 
   // The schema this program reads and writes; a file with a higher number came from a newer
   // program and is left alone.

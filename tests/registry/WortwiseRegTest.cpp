@@ -175,7 +175,7 @@ TEST_F(WortwiseReg, MistakesAreExplainedAndChangeNothing) {
       {"contradicting options", {"delete", kWort, "/v", "OG", "/va", "/f"},
        "ERROR: Option '/va' repeats or contradicts an earlier one."},
       {"unknown command", {"copy", kWort}, "ERROR: Unknown command 'copy'."},
-      {"no key", {"query"}, "ERROR: Query needs a key."},
+      {"no key", {"query"}, "ERROR: Missing key after 'query'."},
       {"unknown type", {"add", kWort, "/v", "X", "/t", "REG_WORD", "/d", "1"},
        "ERROR: Unknown type 'REG_WORD'"},
       {"number too big", {"add", kWort, "/v", "X", "/t", "REG_DWORD", "/d", "4294967296"},
@@ -193,6 +193,17 @@ TEST_F(WortwiseReg, MistakesAreExplainedAndChangeNothing) {
     EXPECT_EQ(run.out, "");
   }
   EXPECT_TRUE(ReadBytes(db_) == before);
+}
+
+TEST_F(WortwiseReg, ADamagedStoreIsNamedAndLeftAlone) {
+  Seed();
+  WriteBytes(db_, "not a store at all");
+  const ToolRun run = Run({"query", kWort});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "ERROR: The key HKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise\\Wort was not "
+                     "found: " + db_ + " is damaged or was written by a newer program; the next "
+                     "change moves it aside.\n");
+  EXPECT_EQ(ReadBytes(db_), "not a store at all");
 }
 
 TEST_F(WortwiseReg, ShowsUsage) {

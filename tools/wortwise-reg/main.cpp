@@ -138,8 +138,11 @@ Options ParseOptions(const std::vector<std::string>& args, std::string_view comm
     if (*name == "y") options.overwrite_file = true;
   }
   if (options.positional.size() < positional_count) {
-    throw UsageError{std::string(command) + " needs " +
-                     (positional_count == 2 ? "a key and a file" : command == "import" ? "a file" : "a key")};
+    throw UsageError{std::string("missing ") +
+                     (positional_count == 2  ? "key and file"
+                      : command == "import" ? "file"
+                                            : "key") +
+                     " after '" + std::string(command) + "'"};
   }
   return options;
 }
@@ -183,7 +186,11 @@ void CommitOrFail(TRegistry& registry) {
 
 void OpenOrFail(TRegistry& registry, const KeyName& key) {
   registry.SetRootKey(key.root);
-  if (!registry.OpenKey(key.path, false)) throw Failure{"the key " + key.Full() + " was not found"};
+  if (!registry.OpenKey(key.path, false)) {
+    const std::string problem = registry.StoreProblem();
+    throw Failure{"the key " + key.Full() + " was not found" +
+                  (problem.empty() ? "" : ": " + problem)};
+  }
 }
 
 std::string ValueLine(const RegistryValue& value) {
