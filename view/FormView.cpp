@@ -47,8 +47,8 @@ constexpr KnownFace kKnownFaces[] = {
 // Stand-ins, nearest first. The Liberation faces and their Croscore twins
 // keep the widths of the common faces of that platform, so captions fit the
 // spaces the layout gives them; DejaVu is wider and comes last.
-constexpr std::array<std::string_view, 5> kSansStandIns = {"Liberation Sans", "Arimo",
-                                                           "Nimbus Sans", "Helvetica", "DejaVu Sans"};
+constexpr std::array<std::string_view, 5> kSansStandIns = {
+    "Liberation Sans", "Arimo", "Nimbus Sans", "Helvetica", "DejaVu Sans"};
 constexpr std::array<std::string_view, 5> kSerifStandIns = {
     "Liberation Serif", "Tinos", "Nimbus Roman", "Times", "DejaVu Serif"};
 constexpr std::array<std::string_view, 4> kMonoStandIns = {"Liberation Mono", "Cousine",

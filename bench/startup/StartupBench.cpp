@@ -149,8 +149,8 @@ class TWatcher {
 
   // Whether the window shows painted content yet.
   bool Painted(xcb_window_t window) {
-    auto* geometry = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window),
-                                            nullptr);
+    auto* geometry =
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
     if (geometry == nullptr) return false;
     const uint16_t width = geometry->width, height = geometry->height;
     std::free(geometry);
@@ -249,8 +249,8 @@ int main() {
               "goal");
   PrintRatio("wortwise start to first frame / bare window", Median(time_program),
              Median(time_bare));
-  std::printf("\n%-44s %12s %12s %8s %6s\n", "measured / baseline", "KiB", "baseline KiB",
-              "ratio", "goal");
+  std::printf("\n%-44s %12s %12s %8s %6s\n", "measured / baseline", "KiB", "baseline KiB", "ratio",
+              "goal");
   PrintRatio("wortwise resident when idle / bare window", double(Median(memory_program)),
              double(Median(memory_bare)));
   return 0;

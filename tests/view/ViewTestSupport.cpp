@@ -28,7 +28,9 @@ void TBoxCloser::Poll() {
   seen.caption = box->windowTitle().toStdString();
   seen.text = box->text().toStdString();
   seen.icon = box->icon();
-  for (QAbstractButton* button : box->buttons()) seen.buttons.push_back(box->standardButton(button));
+  for (QAbstractButton* button : box->buttons()) {
+    seen.buttons.push_back(box->standardButton(button));
+  }
   seen.modality = box->windowModality();
   seen.format = box->textFormat();
   shown.push_back(seen);

@@ -169,9 +169,8 @@ TEST_F(WindowTest, TypingAnOriginalGravityUpdatesEveryResult) {
   Figures headless;
   std::vector<std::string> headless_errors;
   {
-    SetErrorDisplay([&](const std::string&, const std::string& text) {
-      headless_errors.push_back(text);
-    });
+    SetErrorDisplay(
+        [&](const std::string&, const std::string& text) { headless_errors.push_back(text); });
     TFormWortwiseMain model(nullptr);
     model.Show();
     for (const char* text : keys) model.EditOG->UserEdit(text);
@@ -345,15 +344,20 @@ TEST_F(WindowTest, ResultBoxesIgnoreTypingButCopyTheirText) {
 }
 
 TEST_F(WindowTest, TabWalksTheTablesOrder) {
+  // clang-format off
   const std::vector<std::string> expected = {
       "EditHopBoilTime1", "EditHopQuantity1", "EditHopPercentAA1", "EditBU1",
       "EditHopBoilTime2", "EditHopQuantity2", "EditHopPercentAA2", "EditBU2",
       "EditHopBoilTime3", "EditHopQuantity3", "EditHopPercentAA3", "EditBU3",
       "EditHopBoilTime4", "EditHopQuantity4", "EditHopPercentAA4", "EditBU4",
-      "EditTotalBU",      "EditGrain1",       "EditGrain2",        "EditGrain3",
-      "EditGrain4",       "EditTotalGrain",   "EditOG",            "EditVol",
-      "EditExtractWeight", "EditEfficiency",  "EditTG",            "EditABW",
-      "EditABV",          "EditHopBoilTime1"};
+      "EditTotalBU",
+      "EditGrain1", "EditGrain2", "EditGrain3", "EditGrain4", "EditTotalGrain",
+      "EditOG", "EditVol",
+      "EditExtractWeight", "EditEfficiency",
+      "EditTG", "EditABW", "EditABV",
+      "EditHopBoilTime1",  // and round again
+  };
+  // clang-format on
   OpenActive();
   std::vector<std::string> walked = {QApplication::focusWidget()->objectName().toStdString()};
   for (std::size_t i = 1; i < expected.size(); ++i) {
@@ -386,8 +390,7 @@ TEST_F(WindowTest, ClosingTheWindowRunsTheCloseHandlerWhichDecides) {
   const Case cases[] = {
       {"the form's own action closes", caHide, false, true, {}},
       {"a refusal keeps the window", caNone, false, false, {}},
-      {"a failing handler is shown, and the window closes", caHide, true, true,
-       {"Cannot save."}},
+      {"a failing handler is shown, and the window closes", caHide, true, true, {"Cannot save."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
