@@ -32,13 +32,20 @@ bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
 
 std::string_view RegistryRootName(RegistryRoot root) {
   switch (root) {
-    case RegistryRoot::ClassesRoot: return "HKEY_CLASSES_ROOT";
-    case RegistryRoot::CurrentUser: return "HKEY_CURRENT_USER";
-    case RegistryRoot::LocalMachine: return "HKEY_LOCAL_MACHINE";
-    case RegistryRoot::Users: return "HKEY_USERS";
-    case RegistryRoot::PerformanceData: return "HKEY_PERFORMANCE_DATA";
-    case RegistryRoot::CurrentConfig: return "HKEY_CURRENT_CONFIG";
-    case RegistryRoot::DynData: return "HKEY_DYN_DATA";
+    case RegistryRoot::ClassesRoot:
+      return "HKEY_CLASSES_ROOT";
+    case RegistryRoot::CurrentUser:
+      return "HKEY_CURRENT_USER";
+    case RegistryRoot::LocalMachine:
+      return "HKEY_LOCAL_MACHINE";
+    case RegistryRoot::Users:
+      return "HKEY_USERS";
+    case RegistryRoot::PerformanceData:
+      return "HKEY_PERFORMANCE_DATA";
+    case RegistryRoot::CurrentConfig:
+      return "HKEY_CURRENT_CONFIG";
+    case RegistryRoot::DynData:
+      return "HKEY_DYN_DATA";
   }
   return {};
 }
@@ -183,10 +190,10 @@ bool TRegistry::DeleteKey(std::string_view path) {
   std::string relative, full_path;
   if (!Resolve(path, base, relative, full_path) || relative.empty()) return false;
   // The open key must not outlive its own deletion, nor that of a key above it.
-  if (current_ && (SameTextIgnoringCase(current_path_, full_path) ||
-                   (current_path_.size() > full_path.size() &&
-                    current_path_[full_path.size()] == '\\' &&
-                    SameTextIgnoringCase(current_path_.substr(0, full_path.size()), full_path)))) {
+  if (current_ &&
+      (SameTextIgnoringCase(current_path_, full_path) ||
+       (current_path_.size() > full_path.size() && current_path_[full_path.size()] == '\\' &&
+        SameTextIgnoringCase(current_path_.substr(0, full_path.size()), full_path)))) {
     CloseKey();
   }
   return store_->DeleteTree(base, relative);

@@ -24,8 +24,8 @@ enum class RegistryRoot : std::uint32_t {
 };
 
 inline constexpr RegistryRoot kRegistryRoots[] = {
-    RegistryRoot::ClassesRoot,   RegistryRoot::CurrentUser,     RegistryRoot::LocalMachine,
-    RegistryRoot::Users,         RegistryRoot::PerformanceData, RegistryRoot::CurrentConfig,
+    RegistryRoot::ClassesRoot, RegistryRoot::CurrentUser,     RegistryRoot::LocalMachine,
+    RegistryRoot::Users,       RegistryRoot::PerformanceData, RegistryRoot::CurrentConfig,
     RegistryRoot::DynData,
 };
 

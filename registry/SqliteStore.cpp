@@ -54,13 +54,11 @@ class Use {
     return *this;
   }
   Use& Text(int index, std::string_view text) {
-    sqlite3_bind_text(stmt_, index, NonNull(text), static_cast<int>(text.size()),
-                      SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt_, index, NonNull(text), static_cast<int>(text.size()), SQLITE_TRANSIENT);
     return *this;
   }
   Use& Blob(int index, std::string_view data) {
-    sqlite3_bind_blob(stmt_, index, NonNull(data), static_cast<int>(data.size()),
-                      SQLITE_TRANSIENT);
+    sqlite3_bind_blob(stmt_, index, NonNull(data), static_cast<int>(data.size()), SQLITE_TRANSIENT);
     return *this;
   }
   int Step() { return sqlite3_step(stmt_); }
@@ -281,8 +279,12 @@ void SqliteStore::Probe() {
   if (check == Check::Ok) check = LoadMirror();
   if (!sqlite3_get_autocommit(db_)) Exec("COMMIT");
   switch (check) {
-    case Check::Ok: state_ = State::Ready; break;
-    case Check::NoSchema: state_ = State::Empty; break;
+    case Check::Ok:
+      state_ = State::Ready;
+      break;
+    case Check::NoSchema:
+      state_ = State::Empty;
+      break;
     case Check::Unreadable:
       state_ = State::Unreadable;
       CloseConnection();
@@ -422,8 +424,7 @@ std::optional<RegistryStore::Key> SqliteStore::FindChild(Key parent, std::string
   return it->second;
 }
 
-std::optional<RegistryStore::Key> SqliteStore::Walk(Key base, std::string_view path,
-                                                    bool create) {
+std::optional<RegistryStore::Key> SqliteStore::Walk(Key base, std::string_view path, bool create) {
   Key key = base;
   while (!path.empty()) {
     const std::size_t slash = path.find('\\');
@@ -548,13 +549,12 @@ bool SqliteStore::DeleteTree(Key base, std::string_view path) {
   if (path.empty() || !Readable() || !Walk(base, path, false) || !BeginWrite()) return false;
   const std::optional<Key> key = Walk(base, path, false);
   if (!key) return false;
-  for (const char* sql :
-       {"WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL "
-        "SELECT k.id FROM reg_keys k JOIN tree t ON k.parent = t.id) "
-        "DELETE FROM reg_values WHERE key_id IN tree",
-        "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL "
-        "SELECT k.id FROM reg_keys k JOIN tree t ON k.parent = t.id) "
-        "DELETE FROM reg_keys WHERE id IN tree"}) {
+  for (const char* sql : {"WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL "
+                          "SELECT k.id FROM reg_keys k JOIN tree t ON k.parent = t.id) "
+                          "DELETE FROM reg_values WHERE key_id IN tree",
+                          "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL "
+                          "SELECT k.id FROM reg_keys k JOIN tree t ON k.parent = t.id) "
+                          "DELETE FROM reg_keys WHERE id IN tree"}) {
     Use remove(Statement(sql));
     if (!remove) return false;
     remove.Int(1, static_cast<std::int64_t>(*key));

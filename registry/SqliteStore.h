@@ -36,8 +36,7 @@ class SqliteStore final : public RegistryStore {
   void CloseKey(Key key) override;
   std::optional<ValueInfo> QueryValueInfo(Key key, std::string_view name) override;
   std::optional<RegistryValue> QueryValue(Key key, std::string_view name) override;
-  bool SetValue(Key key, std::string_view name, RegistryType type,
-                std::string_view data) override;
+  bool SetValue(Key key, std::string_view name, RegistryType type, std::string_view data) override;
   bool DeleteValue(Key key, std::string_view name) override;
   std::vector<RegistryValue> Values(Key key) override;
   std::vector<std::string> SubKeyNames(Key key) override;

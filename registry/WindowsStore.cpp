@@ -81,9 +81,9 @@ class WindowsStore final : public RegistryStore {
     for (int attempt = 0; attempt < 8; ++attempt) {
       value.data.resize(size);
       DWORD got = size;
-      const LONG rc = RegQueryValueExA(
-          AsHandle(key), value_name.c_str(), nullptr, &type,
-          size == 0 ? nullptr : reinterpret_cast<BYTE*>(value.data.data()), &got);
+      const LONG rc =
+          RegQueryValueExA(AsHandle(key), value_name.c_str(), nullptr, &type,
+                           size == 0 ? nullptr : reinterpret_cast<BYTE*>(value.data.data()), &got);
       if (rc == ERROR_SUCCESS && (size != 0 || got == 0)) {
         value.data.resize(got);
         value.type = static_cast<RegistryType>(type);
@@ -95,8 +95,7 @@ class WindowsStore final : public RegistryStore {
     return std::nullopt;
   }
 
-  bool SetValue(Key key, std::string_view name, RegistryType type,
-                std::string_view data) override {
+  bool SetValue(Key key, std::string_view name, RegistryType type, std::string_view data) override {
     const std::string value_name(name);
     return RegSetValueExA(AsHandle(key), value_name.c_str(), 0, static_cast<DWORD>(type),
                           reinterpret_cast<const BYTE*>(data.data()),
@@ -121,9 +120,9 @@ class WindowsStore final : public RegistryStore {
       DWORD name_size = static_cast<DWORD>(name.size());
       DWORD data_size = static_cast<DWORD>(data.size());
       DWORD type = 0;
-      const LONG rc = RegEnumValueA(
-          AsHandle(key), index, name.data(), &name_size, nullptr, &type,
-          data.empty() ? nullptr : reinterpret_cast<BYTE*>(data.data()), &data_size);
+      const LONG rc =
+          RegEnumValueA(AsHandle(key), index, name.data(), &name_size, nullptr, &type,
+                        data.empty() ? nullptr : reinterpret_cast<BYTE*>(data.data()), &data_size);
       if (rc == ERROR_MORE_DATA) {
         // Another writer made a name or a value longer since the count; measure again.
         name.resize(name.size() * 2 + 256);
@@ -132,8 +131,8 @@ class WindowsStore final : public RegistryStore {
         continue;
       }
       if (rc != ERROR_SUCCESS) break;
-      values.push_back({name.substr(0, name_size), static_cast<RegistryType>(type),
-                        data.substr(0, data_size)});
+      values.push_back(
+          {name.substr(0, name_size), static_cast<RegistryType>(type), data.substr(0, data_size)});
     }
     return values;
   }
@@ -148,8 +147,8 @@ class WindowsStore final : public RegistryStore {
     std::string name(max_name + 1, '\0');
     for (DWORD index = 0;; ++index) {
       DWORD name_size = static_cast<DWORD>(name.size());
-      const LONG rc = RegEnumKeyExA(AsHandle(key), index, name.data(), &name_size, nullptr,
-                                    nullptr, nullptr, nullptr);
+      const LONG rc = RegEnumKeyExA(AsHandle(key), index, name.data(), &name_size, nullptr, nullptr,
+                                    nullptr, nullptr);
       if (rc == ERROR_MORE_DATA) {
         name.resize(name.size() * 2 + 256);
         --index;

@@ -85,9 +85,7 @@ std::size_t Load() {
 
 // An fsync on a shared disk varies from run to run by more than the differences measured here:
 // many short repetitions of each, interleaved at random, compared by their medians.
-void Settings(benchmark::internal::Benchmark* b) {
-  b->Unit(benchmark::kMicrosecond);
-}
+void Settings(benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMicrosecond); }
 
 void BM_Save19(benchmark::State& state) {
   Folder();

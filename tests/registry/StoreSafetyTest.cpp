@@ -36,7 +36,8 @@ bool IntegrityOk(const std::string& db) {
   sqlite3* handle = nullptr;
   bool ok = sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
   sqlite3_stmt* stmt = nullptr;
-  ok = ok && sqlite3_prepare_v2(handle, "PRAGMA integrity_check", -1, &stmt, nullptr) == SQLITE_OK &&
+  ok = ok &&
+       sqlite3_prepare_v2(handle, "PRAGMA integrity_check", -1, &stmt, nullptr) == SQLITE_OK &&
        sqlite3_step(stmt) == SQLITE_ROW &&
        std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) == "ok";
   sqlite3_finalize(stmt);
@@ -265,7 +266,8 @@ TEST_F(UnreadableStore, IsReadAsEmptyLeftAloneAndMovedAsideAtTheFirstWrite) {
     EXPECT_EQ(entries[1].rfind("registry.db.unreadable-", 0), 0u);
     EXPECT_EQ(entries[1][31], 'T');
     EXPECT_EQ(entries[1].back(), 'Z');
-    EXPECT_TRUE(ReadBytes(folder_ + "/" + entries[1]) == damaged) << "the old file was kept as it was";
+    EXPECT_TRUE(ReadBytes(folder_ + "/" + entries[1]) == damaged)
+        << "the old file was kept as it was";
     EXPECT_EQ(LoadAll(), Repeated("new"));
     EXPECT_EQ(FileMode(db_), 0600u);
   }
@@ -324,8 +326,8 @@ TEST_F(UnwritableStore, FailsTheSaveAndKeepsTheOldFile) {
           try {
             registry.WriteString("Value " + std::to_string(value), std::string(20000, 'n'));
           } catch (const ERegistryException& e) {
-            if (std::string(e.what()) != "Failed to set data for 'Value " +
-                                             std::to_string(value) + "'") {
+            if (std::string(e.what()) !=
+                "Failed to set data for 'Value " + std::to_string(value) + "'") {
               return 3;
             }
             failed = true;

@@ -45,8 +45,7 @@ class WortwiseReg : public StoreFixture {
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(out_file),
-            ReadBytes(err_file)};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(out_file), ReadBytes(err_file)};
   }
 
   void Seed() {
@@ -101,8 +100,9 @@ TEST_F(WortwiseReg, AddThenQueryShowsValuesAndSubkeys) {
 
   const ToolRun one = Run({"query", "hkcu\\software\\quorvik\\wortwise\\wort", "/V", "tg"});
   EXPECT_EQ(one.exit_code, 0) << one.err;
-  EXPECT_EQ(one.out,
-            "\nHKEY_CURRENT_USER\\software\\quorvik\\wortwise\\wort\n    TG    REG_SZ    1.010\n\n");
+  EXPECT_EQ(
+      one.out,
+      "\nHKEY_CURRENT_USER\\software\\quorvik\\wortwise\\wort\n    TG    REG_SZ    1.010\n\n");
 
   // Stored exactly: text without a terminating zero, numbers little-endian.
   TRegistry registry;
@@ -157,32 +157,43 @@ TEST_F(WortwiseReg, MistakesAreExplainedAndChangeNothing) {
   const ErrorCase cases[] = {
       {"unknown root", {"query", "HKXX\\Software"}, "ERROR: 'HKXX\\Software' is not a key."},
       {"empty part", {"add", "HKCU\\Software\\\\X"}, "ERROR: 'HKCU\\Software\\\\X' is not a key."},
-      {"missing key", {"query", "HKCU\\Software\\Nope"},
+      {"missing key",
+       {"query", "HKCU\\Software\\Nope"},
        "ERROR: The key HKEY_CURRENT_USER\\Software\\Nope was not found."},
-      {"missing value", {"query", kWort, "/v", "Colour"},
+      {"missing value",
+       {"query", kWort, "/v", "Colour"},
        "ERROR: The value Colour was not found in HKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise"
        "\\Wort."},
-      {"missing value to delete", {"delete", kWort, "/v", "Colour", "/f"},
+      {"missing value to delete",
+       {"delete", kWort, "/v", "Colour", "/f"},
        "ERROR: The value Colour was not found"},
-      {"missing key to delete", {"delete", "HKCU\\Software\\Nope", "/f"},
+      {"missing key to delete",
+       {"delete", "HKCU\\Software\\Nope", "/f"},
        "ERROR: The key HKEY_CURRENT_USER\\Software\\Nope was not found."},
       {"root key", {"delete", "HKCU", "/f"}, "ERROR: A root key cannot be deleted."},
       {"unknown option", {"query", kWort, "/x"}, "ERROR: Unknown option '/x'."},
-      {"option of another command", {"query", kWort, "/f"},
+      {"option of another command",
+       {"query", kWort, "/f"},
        "ERROR: Option '/f' cannot be used with query."},
-      {"option without its operand", {"add", kWort, "/v"},
+      {"option without its operand",
+       {"add", kWort, "/v"},
        "ERROR: Option '/v' needs a value after it."},
-      {"contradicting options", {"delete", kWort, "/v", "OG", "/va", "/f"},
+      {"contradicting options",
+       {"delete", kWort, "/v", "OG", "/va", "/f"},
        "ERROR: Option '/va' repeats or contradicts an earlier one."},
       {"unknown command", {"copy", kWort}, "ERROR: Unknown command 'copy'."},
       {"no key", {"query"}, "ERROR: Missing key after 'query'."},
-      {"unknown type", {"add", kWort, "/v", "X", "/t", "REG_WORD", "/d", "1"},
+      {"unknown type",
+       {"add", kWort, "/v", "X", "/t", "REG_WORD", "/d", "1"},
        "ERROR: Unknown type 'REG_WORD'"},
-      {"number too big", {"add", kWort, "/v", "X", "/t", "REG_DWORD", "/d", "4294967296"},
+      {"number too big",
+       {"add", kWort, "/v", "X", "/t", "REG_DWORD", "/d", "4294967296"},
        "ERROR: '4294967296' is not a REG_DWORD"},
-      {"odd hex digits", {"add", kWort, "/v", "X", "/t", "REG_BINARY", "/d", "abc"},
+      {"odd hex digits",
+       {"add", kWort, "/v", "X", "/t", "REG_BINARY", "/d", "abc"},
        "ERROR: 'abc' is not REG_BINARY data"},
-      {"missing import file", {"import", "/nonexistent/file.reg"},
+      {"missing import file",
+       {"import", "/nonexistent/file.reg"},
        "ERROR: Cannot read /nonexistent/file.reg"},
   };
   for (const ErrorCase& c : cases) {
@@ -200,9 +211,12 @@ TEST_F(WortwiseReg, ADamagedStoreIsNamedAndLeftAlone) {
   WriteBytes(db_, "not a store at all");
   const ToolRun run = Run({"query", kWort});
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err, "ERROR: The key HKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise\\Wort was not "
-                     "found: " + db_ + " is damaged or was written by a newer program; the next "
-                     "change moves it aside.\n");
+  EXPECT_EQ(run.err,
+            "ERROR: The key HKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise\\Wort was not "
+            "found: " +
+                db_ +
+                " is damaged or was written by a newer program; the next "
+                "change moves it aside.\n");
   EXPECT_EQ(ReadBytes(db_), "not a store at all");
 }
 
@@ -403,13 +417,16 @@ TEST_F(WortwiseReg, Utf16TextArrivesInUtf8) {
   const std::string file = root_ + "/in.reg";
   WriteBytes(file, Utf16Le("Windows Registry Editor Version 5.00\r\n\r\n"
                            "[HKEY_CURRENT_USER\\Software\\M\xFCnze]\r\n"
-                           "\"Gr\xFC\xDF" "e\"=\"s\xFC\xDF\"\r\n"
+                           "\"Gr\xFC\xDF"
+                           "e\"=\"s\xFC\xDF\"\r\n"
                            "\"Path\"=hex(2):4d,00,fc,00,00,00\r\n"));
   const ToolRun run = Run({"import", file});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   TRegistry registry;
   ASSERT_TRUE(registry.OpenKey("Software\\M\xC3\xBCnze", false));
-  EXPECT_EQ(registry.ReadString("Gr\xC3\xBC\xC3\x9F" "e"), "s\xC3\xBC\xC3\x9F");
+  EXPECT_EQ(registry.ReadString("Gr\xC3\xBC\xC3\x9F"
+                                "e"),
+            "s\xC3\xBC\xC3\x9F");
   EXPECT_EQ(registry.ReadValue("Path")->data, "M\xC3\xBC\0"s);
 }
 

@@ -191,8 +191,8 @@ std::optional<KeyName> ParseKeyName(std::string_view text) {
     std::string_view short_name;
     RegistryRoot root;
   } kShortNames[] = {
-      {"HKCR", RegistryRoot::ClassesRoot}, {"HKCU", RegistryRoot::CurrentUser},
-      {"HKLM", RegistryRoot::LocalMachine}, {"HKU", RegistryRoot::Users},
+      {"HKCR", RegistryRoot::ClassesRoot},   {"HKCU", RegistryRoot::CurrentUser},
+      {"HKLM", RegistryRoot::LocalMachine},  {"HKU", RegistryRoot::Users},
       {"HKCC", RegistryRoot::CurrentConfig},
   };
   const std::size_t slash = text.find('\\');
@@ -206,7 +206,8 @@ std::optional<KeyName> ParseKeyName(std::string_view text) {
   }
   if (!root) return std::nullopt;
 
-  std::string_view path = slash == std::string_view::npos ? std::string_view() : text.substr(slash + 1);
+  std::string_view path =
+      slash == std::string_view::npos ? std::string_view() : text.substr(slash + 1);
   if (!path.empty() && path.back() == '\\') path.remove_suffix(1);
   if (!path.empty()) {
     for (std::size_t start = 0;;) {
@@ -221,20 +222,26 @@ std::optional<KeyName> ParseKeyName(std::string_view text) {
 
 std::string_view TypeName(RegistryType type) {
   static constexpr std::string_view kNames[] = {
-      "REG_NONE",          "REG_SZ",
-      "REG_EXPAND_SZ",     "REG_BINARY",
-      "REG_DWORD",         "REG_DWORD_BIG_ENDIAN",
-      "REG_LINK",          "REG_MULTI_SZ",
-      "REG_RESOURCE_LIST", "REG_FULL_RESOURCE_DESCRIPTOR",
-      "REG_RESOURCE_REQUIREMENTS_LIST", "REG_QWORD",
+      "REG_NONE",
+      "REG_SZ",
+      "REG_EXPAND_SZ",
+      "REG_BINARY",
+      "REG_DWORD",
+      "REG_DWORD_BIG_ENDIAN",
+      "REG_LINK",
+      "REG_MULTI_SZ",
+      "REG_RESOURCE_LIST",
+      "REG_FULL_RESOURCE_DESCRIPTOR",
+      "REG_RESOURCE_REQUIREMENTS_LIST",
+      "REG_QWORD",
   };
   const auto index = static_cast<std::uint32_t>(type);
   return index < std::size(kNames) ? kNames[index] : "REG_UNKNOWN";
 }
 
 std::optional<RegistryType> ParseTypeName(std::string_view name) {
-  for (RegistryType type : {RegistryType::String, RegistryType::ExpandString,
-                            RegistryType::Binary, RegistryType::DWord}) {
+  for (RegistryType type : {RegistryType::String, RegistryType::ExpandString, RegistryType::Binary,
+                            RegistryType::DWord}) {
     if (EqualsIgnoringCase(name, TypeName(type))) return type;
   }
   return std::nullopt;
@@ -341,8 +348,8 @@ std::vector<RegChange> ParseRegFile(std::string_view bytes) {
     unicode = true;
   } else if (header != kHeaderV4) {
     throw RegParseError{static_cast<int>(index) + 1,
-                        "not a registry file: the first line must be \"" +
-                            std::string(kHeaderV5) + "\" or \"" + std::string(kHeaderV4) + "\""};
+                        "not a registry file: the first line must be \"" + std::string(kHeaderV5) +
+                            "\" or \"" + std::string(kHeaderV4) + "\""};
   }
   ++index;
 
@@ -371,8 +378,8 @@ std::vector<RegChange> ParseRegFile(std::string_view bytes) {
       if (remove && key->path.empty()) {
         throw RegParseError{line_no, "a root key cannot be deleted"};
       }
-      changes.push_back({remove ? RegChange::Kind::DeleteKey : RegChange::Kind::OpenKey, *key,
-                         {}, line_no});
+      changes.push_back(
+          {remove ? RegChange::Kind::DeleteKey : RegChange::Kind::OpenKey, *key, {}, line_no});
       section = remove ? Section::Deleted : Section::Key;
       continue;
     }
@@ -449,8 +456,8 @@ std::vector<RegChange> ParseRegFile(std::string_view bytes) {
         const std::string_view item = TrimRight(TrimLeft(items.substr(0, comma)));
         const std::optional<std::uint32_t> byte = ParseHex(item, 2);
         if (!byte) {
-          throw RegParseError{line_no, "'" + std::string(item) +
-                                           "' is not a byte in hex (two hexadecimal digits)"};
+          throw RegParseError{
+              line_no, "'" + std::string(item) + "' is not a byte in hex (two hexadecimal digits)"};
         }
         value.data += static_cast<char>(*byte);
         items = comma == std::string_view::npos ? std::string_view() : items.substr(comma + 1);
@@ -485,13 +492,15 @@ std::string FormatRegFile(const std::vector<ExportedKey>& keys) {
       } else if (value->type == RegistryType::DWord && value->data.size() == 4) {
         std::uint32_t number = 0;
         for (int i = 3; i >= 0; --i) {
-          number = number << 8 | static_cast<unsigned char>(value->data[static_cast<std::size_t>(i)]);
+          number =
+              number << 8 | static_cast<unsigned char>(value->data[static_cast<std::size_t>(i)]);
         }
         out += name + "=dword:" + Hex(number, 8, false) + "\r\n";
       } else {
         const auto type = static_cast<std::uint32_t>(value->type);
         const std::string prefix =
-            name + (value->type == RegistryType::Binary ? "=hex:" : "=hex(" + Hex(type, 1, false) + "):");
+            name +
+            (value->type == RegistryType::Binary ? "=hex:" : "=hex(" + Hex(type, 1, false) + "):");
         AppendHexValue(out, prefix,
                        IsTextType(value->type) ? Utf8ToUtf16Le(value->data) : value->data);
       }

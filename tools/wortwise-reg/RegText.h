@@ -40,7 +40,7 @@ std::string Utf16LeToUtf8(std::string_view utf16);
 struct RegChange {
   enum class Kind { OpenKey, DeleteKey, SetValue, DeleteValue };
   Kind kind;
-  KeyName key;         // OpenKey, DeleteKey
+  KeyName key;          // OpenKey, DeleteKey
   RegistryValue value;  // SetValue (name, type, data), DeleteValue (name)
   int line;
 };

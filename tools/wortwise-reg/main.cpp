@@ -139,7 +139,7 @@ Options ParseOptions(const std::vector<std::string>& args, std::string_view comm
   }
   if (options.positional.size() < positional_count) {
     throw UsageError{std::string("missing ") +
-                     (positional_count == 2  ? "key and file"
+                     (positional_count == 2 ? "key and file"
                       : command == "import" ? "file"
                                             : "key") +
                      " after '" + std::string(command) + "'"};
@@ -222,7 +222,8 @@ int Query(const std::vector<std::string>& args) {
       for (const RegistryValue& value : registry.Values()) out += ValueLine(value);
       const std::vector<std::string> subkeys = registry.SubKeyNames();
       if (options.recurse) {
-        for (const std::string& name : subkeys) show(KeyName{shown.root, ChildPath(shown.path, name)});
+        for (const std::string& name : subkeys)
+          show(KeyName{shown.root, ChildPath(shown.path, name)});
       } else if (!subkeys.empty()) {
         out += "\n";
         for (const std::string& name : subkeys) {
@@ -252,11 +253,13 @@ std::string ParseData(RegistryType type, const std::string& text) {
         number = number * (hex ? 16 : 10) + static_cast<std::uint64_t>(d < 0 ? 0 : d);
       }
       if (!ok || number > 0xFFFFFFFFu) {
-        throw Failure{"'" + text + "' is not a REG_DWORD: give a number from 0 to 4294967295, "
+        throw Failure{"'" + text +
+                      "' is not a REG_DWORD: give a number from 0 to 4294967295, "
                       "or 0x0 to 0xffffffff"};
       }
       std::string bytes;
-      for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>((number >> shift) & 0xFF);
+      for (int shift = 0; shift < 32; shift += 8)
+        bytes += static_cast<char>((number >> shift) & 0xFF);
       return bytes;
     }
     case RegistryType::Binary: {
@@ -275,7 +278,8 @@ std::string ParseData(RegistryType type, const std::string& text) {
         bytes += static_cast<char>(high * 16 + low);
       }
       if (!ok) {
-        throw Failure{"'" + text + "' is not REG_BINARY data: give pairs of hexadecimal digits, "
+        throw Failure{"'" + text +
+                      "' is not REG_BINARY data: give pairs of hexadecimal digits, "
                       "such as 0a1b2c"};
       }
       return bytes;
@@ -442,8 +446,8 @@ int Import(const std::vector<std::string>& args) {
         registry.SetRootKey(change.key.root);
         registry.CloseKey();
         if (!registry.OpenKey(change.key.path, true)) {
-          fail(change, "the key " + change.key.Full() + " could not be created in " +
-                           StoreLocation());
+          fail(change,
+               "the key " + change.key.Full() + " could not be created in " + StoreLocation());
         }
         break;
       case RegChange::Kind::DeleteKey:
