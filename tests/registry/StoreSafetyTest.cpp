@@ -307,6 +307,8 @@ TEST_F(UnwritableStore, FailsTheSaveAndKeepsTheOldFile) {
 
     const int code = RunInChild([&] {
       if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return kSkip;
+      // A temporary folder under a private home cannot be reached by that user at all.
+      if (::access(folder_.c_str(), X_OK) != 0) return kSkip;
       if (LoadAll() != Repeated("old")) return 2;  // the old figures must still load
       if (c.file_size_limit > 0) {
         ::signal(SIGXFSZ, SIG_IGN);
@@ -337,7 +339,10 @@ TEST_F(UnwritableStore, FailsTheSaveAndKeepsTheOldFile) {
       if (!registry.Commit()) failed = true;
       return failed ? 0 : 4;
     });
-    if (code == kSkip) GTEST_SKIP() << "cannot switch to an unprivileged user (uid 65534) here";
+    if (code == kSkip) {
+      GTEST_SKIP() << "cannot act as an unprivileged user (uid 65534) on " << folder_
+                   << " here; set TMPDIR to a folder that user can reach";
+    }
     EXPECT_EQ(code, 0) << "2: old figures unreadable, 3: wrong message, 4: the save succeeded";
 
     ::chmod(folder_.c_str(), 0700);
