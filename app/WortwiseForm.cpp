@@ -112,6 +112,31 @@ constexpr EditRow kEdits[] = {
     {&F::EditABV, "EditABV", "GroupBox6", 188, 14, 30, 21, "Edit1", kResult, 2, kNone, "Alcohol by volume, percent"},
 };
 
+// ---- What IniOut1 remembers: component; property; default; key path; value
+// name; reserved; no-save flag. The first value name's trailing blank is as
+// the layout has always had it; reading the field trims it off.
+constexpr std::string_view kRememberedItems[] = {
+    "EditHopBoilTime1;Text;90;Software\\Quorvik\\Wortwise\\Hop Addition 1;Boil Time ;1;0",
+    "EditHopQuantity1;Text;2;Software\\Quorvik\\Wortwise\\Hop Addition 1;Quantity;1;0",
+    "EditHopPercentAA1;Text;6.6;Software\\Quorvik\\Wortwise\\Hop Addition 1;Alpha Acid;1;0",
+    "EditHopBoilTime2;Text;60;Software\\Quorvik\\Wortwise\\Hop Addition 2;Boil Time;1;0",
+    "EditHopQuantity2;Text;2;Software\\Quorvik\\Wortwise\\Hop Addition 2;Quantity;1;0",
+    "EditHopPercentAA2;Text;6.6;Software\\Quorvik\\Wortwise\\Hop Addition 2;Alpha Acid;1;0",
+    "EditHopBoilTime3;Text;30;Software\\Quorvik\\Wortwise\\Hop Addition 3;Boil Time;1;0",
+    "EditHopQuantity3;Text;2;Software\\Quorvik\\Wortwise\\Hop Addition 3;Quantity;1;0",
+    "EditHopPercentAA3;Text;6.6;Software\\Quorvik\\Wortwise\\Hop Addition 3;Alpha Acid;1;0",
+    "EditHopBoilTime4;Text;10;Software\\Quorvik\\Wortwise\\Hop Addition 4;Boil Time;1;0",
+    "EditHopQuantity4;Text;2;Software\\Quorvik\\Wortwise\\Hop Addition 4;Quantity;1;0",
+    "EditHopPercentAA4;Text;6.6;Software\\Quorvik\\Wortwise\\Hop Addition 4;Alpha Acid;1;0",
+    "EditGrain1;Text;20;Software\\Quorvik\\Wortwise\\Grain;Grain 1;1;0",
+    "EditGrain2;Text;1.5;Software\\Quorvik\\Wortwise\\Grain;Grain 2;1;0",
+    "EditGrain3;Text;0;Software\\Quorvik\\Wortwise\\Grain;Grain 3;1;0",
+    "EditGrain4;Text;0;Software\\Quorvik\\Wortwise\\Grain;Grain 4;1;0",
+    "EditOG;Text;1.050;Software\\Quorvik\\Wortwise\\Wort;OG;1;0",
+    "EditVol;Text;11.5;Software\\Quorvik\\Wortwise\\Wort;Volume;1;0",
+    "EditTG;Text;1.010;Software\\Quorvik\\Wortwise\\Wort;TG;1;0",
+};
+
 // ---- Published methods: each a plain function calling the member.
 
 void CallFormCreate(TObject* self, TObject* sender) {
@@ -195,6 +220,11 @@ TFormWortwiseMain::TFormWortwiseMain(TComponent* owner) : TForm(owner) {
     if (row.on_change == kEfficiency) edit->OnChange = efficiency;
   }
 
+  IniOut1 = new TIniOut(this);
+  IniOut1->SetName("IniOut1");
+  IniOut1->SetRegistryRoot(CURRENT_USER);
+  for (std::string_view line : kRememberedItems) IniOut1->Items().Add(line);
+
   OnCreate = TMethod{ToMethodCode(&CallFormCreate), this};
   OnClose = TMethod{ToMethodCode(&CallFormClose), this};
   DoCreate();
@@ -229,13 +259,14 @@ BrewingBoxes TFormWortwiseMain::Boxes() const {
 }
 
 void TFormWortwiseMain::FormCreate(TObject*) {
-  // The restore of the remembered figures comes first once it exists; until
-  // then the inputs keep the texts the layout gives them.
+  // Each restored text that differs from the layout's runs its calculation
+  // at once; these two runs then recompute everything from the final texts.
+  IniOut1->LoadFromRegistry();
   EditIBUChange(this);
   EditEfficiencyChange(this);
 }
 
-void TFormWortwiseMain::FormClose(TObject*, TCloseAction&) {}
+void TFormWortwiseMain::FormClose(TObject*, TCloseAction&) { IniOut1->SaveToRegistry(); }
 
 void TFormWortwiseMain::EditIBUChange(TObject*) { CalculateBitterness(Boxes()); }
 

@@ -5,6 +5,7 @@
 #include "calc/Brewing.h"
 #include "controls/Application.h"
 #include "controls/Controls.h"
+#include "persist/IniOut.h"
 
 namespace wortwise {
 
@@ -80,6 +81,9 @@ class TFormWortwiseMain : public TForm {
   TEdit* EditTG = nullptr;
   TEdit* EditABW = nullptr;
   TEdit* EditABV = nullptr;
+
+  // Remembers the nineteen inputs between runs.
+  TIniOut* IniOut1 = nullptr;
 
  private:
   BrewingBoxes Boxes() const;

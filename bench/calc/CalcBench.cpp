@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <stdlib.h>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,10 @@ BENCHMARK(BM_GlibcConversions);
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The window restores remembered figures as it is created: give it an
+  // empty configuration folder of its own, so every run starts the same.
+  char folder[] = "/tmp/wortwise-bench-XXXXXX";
+  if (::mkdtemp(folder) != nullptr) ::setenv("XDG_CONFIG_HOME", folder, 1);
   return wortwise::bench::RunWithRatios(argc, argv,
                                         {{"BM_Recompute", "BM_GlibcConversions", 0.5}});
 }

@@ -96,10 +96,20 @@ const Figures kFirstRunFigures = {
     {"EditABW", "5.24271445314662"},         {"EditABV", "6.60582021096474"},
 };
 
-TEST_F(FormTest, DesignTextsGiveTheDesignFigures) {
-  EXPECT_EQ(Results(), kDesignFigures);
+TEST_F(FormTest, AFirstRunRestoresTheDefaultsAndComputesFromThem) {
+  EXPECT_EQ(Results(), kFirstRunFigures);
   EXPECT_TRUE(shown.empty());
   EXPECT_EQ(form->Caption(), "Wortwise                     rev 2.0");
+}
+
+TEST_F(FormTest, TheLayoutsTextsGiveTheDesignFigures) {
+  const std::pair<const char*, const char*> layout[] = {
+      {"EditHopBoilTime3", "45"}, {"EditHopQuantity3", "1"}, {"EditHopPercentAA3", "4.4"},
+      {"EditHopQuantity4", "1"},  {"EditHopPercentAA4", "4.4"}, {"EditGrain2", "1"},
+      {"EditGrain3", "0.5"},      {"EditOG", "1.048"},          {"EditTG", "1.012"}};
+  for (const auto& [name, text] : layout) Box(name)->SetText(text);
+  EXPECT_EQ(Results(), kDesignFigures);
+  EXPECT_TRUE(shown.empty());
 }
 
 TEST_F(FormTest, FirstRunInputsGiveTheFirstRunFigures) {

@@ -72,15 +72,15 @@ TEST_F(ControlsText, ControlsPublishWhatSuchAWidgetSetOffers) {
 TEST_F(ControlsText, AResultBoxWrittenWhole) {
   EXPECT_EQ(PropertyToText(Box("EditBU1"), nullptr),
             "clAqua|crDefault|1|clWindowText|-11|MS Sans Serif|fpDefault|8|[]|21|"
-            "Bitterness of hop addition 1, IBU|188|EditBU1||1|1|1|3|1|0|21.5950100042101|39|1|38");
+            "Bitterness of hop addition 1, IBU|188|EditBU1||1|1|1|3|1|0|21.2103204316518|39|1|38");
 }
 
 TEST_F(ControlsText, AnEditsTextPassesThroughTheNamedModeUntouched) {
   TEdit* og = Box("EditOG");
-  EXPECT_EQ(Read(og, "Text"), "1.048");
+  EXPECT_EQ(Read(og, "Text"), "1.050");
   const std::string efficiency = Box("EditEfficiency")->Text();
-  Apply(og, "text", "1.050");
-  EXPECT_EQ(og->Text(), "1.050");
+  Apply(og, "text", "1.048");
+  EXPECT_EQ(og->Text(), "1.048");
   EXPECT_NE(Box("EditEfficiency")->Text(), efficiency);  // the change event ran
 
   for (const char* text : {"  1.05 | 2 ", "|", ""}) {

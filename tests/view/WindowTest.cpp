@@ -182,9 +182,10 @@ TEST_F(WindowTest, TypingAnOriginalGravityUpdatesEveryResult) {
 
   OpenActive();
   const Figures before = Shown();
-  EXPECT_EQ(before.at("EditTotalBU"), "50.3996210172518");
-  EXPECT_EQ(before.at("EditEfficiency"), "55.6451152233125");
-  EXPECT_EQ(before.at("EditABV"), "5.92894488586651");
+  // A first run: the remembered figures are the defaults.
+  EXPECT_EQ(before.at("EditTotalBU"), "63.4655667765256");
+  EXPECT_EQ(before.at("EditEfficiency"), "57.9770693922995");
+  EXPECT_EQ(before.at("EditABV"), "6.60582021096474");
 
   TypeOver("EditOG", "1.055");
   EXPECT_EQ(Line("EditOG")->text(), QString("1.055"));

@@ -1,0 +1,155 @@
+#include "persist/IniOut.h"
+
+#include "controls/Controls.h"
+#include "objects/TypeInfo.h"
+#include "persist/Fields.h"
+#include "persist/PropertyText.h"
+#include "registry/Registry.h"
+
+namespace wortwise {
+namespace {
+
+constexpr char kItemSeparator = ';';
+
+enum ItemField { kTarget = 0, kProperty = 1, kDefault = 2, kKeyPath = 3, kValueName = 4, kNoSave = 6 };
+
+std::string Field(std::string_view line, ItemField field) {
+  return ExtractField(line, field, kItemSeparator);
+}
+
+TForm& OwnerForm(const TIniOut& component) {
+  auto* form = dynamic_cast<TForm*>(component.Owner());
+  if (form == nullptr) throw EInvalidCast();
+  return *form;
+}
+
+RegistryRoot RootOf(TRegRoots root) {
+  return static_cast<RegistryRoot>(static_cast<std::uint32_t>(RegistryRoot::ClassesRoot) + root);
+}
+
+struct Resolved {
+  TObject* target = nullptr;
+  const TPropInfo* property = nullptr;
+};
+
+// The form itself when the name is the form's own, spelled the same;
+// otherwise the form's component of that name, case ignored.
+Resolved Resolve(TForm& form, const std::string& target_name, const std::string& property_name) {
+  Resolved r;
+  if (target_name == form.Name()) {
+    r.target = &form;
+  } else {
+    r.target = form.FindComponent(target_name);
+  }
+  if (r.target != nullptr) r.property = GetPropInfo(r.target, property_name);
+  return r;
+}
+
+// ---- Published properties
+
+constexpr TPropInfo kFileName =
+    StrProp<&TIniOut::FileName, &TIniOut::SetFileName>("FileName", kTypeString);
+
+constexpr TTypeInfo kTypeTStrings = ClassTypeInfo("TStrings", &TStrings::StaticClass);
+constexpr TPropInfo kItems{
+    .name = "Items",
+    .type = &kTypeTStrings,
+    .get_object = [](TObject& o) -> TObject* { return &static_cast<TIniOut&>(o).Items(); },
+    .set_object =
+        [](TObject& o, TObject* items) {
+          if (items == nullptr) throw EPropertyError("Property Items cannot be emptied");
+          static_cast<TIniOut&>(o).SetItems(static_cast<const TStrings&>(*items));
+        },
+};
+
+constexpr TPropInfo kRegistryRoot =
+    OrdProp<&TIniOut::RegistryRoot, &TIniOut::SetRegistryRoot>("RegistryRoot", kTypeTRegRoots);
+
+constexpr const TPropInfo* kProperties[] = {&kFileName, &kItems, &kRegistryRoot};
+
+}  // namespace
+
+const TClass& TIniOut::StaticClass() {
+  static const TClass kClass("TIniOut", &TComponent::StaticClass(), kProperties);
+  return kClass;
+}
+
+TIniOut::TIniOut(TComponent* owner) : TComponent(owner), items_(std::make_unique<TStringList>()) {}
+
+TIniOut::~TIniOut() = default;
+
+void TIniOut::SetFileName(std::string_view name) {
+  std::string result(name);
+  const std::size_t last = result.find_last_of(".:\\");
+  if (last != std::string::npos && result[last] == '.') result.resize(last);
+  result += ".INI";
+  for (char& c : result) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  file_name_ = std::move(result);
+}
+
+void TIniOut::SetItems(const TStrings& items) {
+  if (&items != items_.get()) items_->Assign(items);
+}
+
+bool IsValidItem(std::string_view line) {
+  for (ItemField f : {kTarget, kProperty, kKeyPath, kValueName}) {
+    if (!Field(line, f).empty()) return true;
+  }
+  return false;
+}
+
+void TIniOut::LoadFromRegistry() {
+  TForm& form = OwnerForm(*this);
+  CurrentForm = &form;
+  TRegistry registry;
+  registry.SetRootKey(RootOf(registry_root_));
+  const int count = items_->Count();
+  for (int i = 0; i < count && i < items_->Count(); ++i) {
+    const std::string line = (*items_)[i];
+    if (!IsValidItem(line)) continue;
+    const std::string default_text = Field(line, kDefault);
+    const std::string key_path = Field(line, kKeyPath);
+    const std::string value_name = Field(line, kValueName);
+    const Resolved item = Resolve(form, Field(line, kTarget), Field(line, kProperty));
+    if (item.target == nullptr || item.property == nullptr) continue;
+    try {
+      registry.CloseKey();
+      if (registry.OpenKey(key_path, false) && registry.ValueExists(value_name)) {
+        TextToProperty(item.target, item.property, registry.ReadString(value_name));
+      } else {
+        TextToProperty(item.target, item.property, default_text);
+      }
+    } catch (...) {
+      // A line that fails to restore keeps whatever it had; nothing is shown.
+    }
+  }
+}
+
+void TIniOut::SaveToRegistry() {
+  TForm& form = OwnerForm(*this);
+  CurrentForm = &form;
+  TRegistry registry;
+  registry.SetRootKey(RootOf(registry_root_));
+  const int count = items_->Count();
+  for (int i = 0; i < count && i < items_->Count(); ++i) {
+    const std::string line = (*items_)[i];
+    if (!IsValidItem(line)) continue;
+    if (Field(line, kNoSave) == "1") continue;
+    const std::string key_path = Field(line, kKeyPath);
+    const std::string value_name = Field(line, kValueName);
+    const Resolved item = Resolve(form, Field(line, kTarget), Field(line, kProperty));
+    if (item.target == nullptr || item.property == nullptr) continue;
+    try {
+      registry.CloseKey();
+      if (registry.OpenKey(key_path, true)) {
+        registry.WriteString(value_name, PropertyToText(item.target, item.property));
+      }
+    } catch (...) {
+      // A line that fails to save is passed over; the next one goes on.
+    }
+  }
+}
+
+}  // namespace wortwise

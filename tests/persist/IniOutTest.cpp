@@ -1,0 +1,340 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/WortwiseForm.h"
+#include "numeric/DecimalSeparator.h"
+#include "persist/IniOut.h"
+#include "persist/PropertyText.h"
+#include "registry/Registry.h"
+
+namespace wortwise {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kHop1 = "Software\\Quorvik\\Wortwise\\Hop Addition 1";
+constexpr const char* kWort = "Software\\Quorvik\\Wortwise\\Wort";
+
+// Every test gets a store of its own in a fresh configuration folder.
+class StoreFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("wortwise-iniout-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    SetErrorDisplay([this](const std::string&, const std::string& text) { shown.push_back(text); });
+  }
+  void TearDown() override {
+    SetErrorDisplay(nullptr);
+    SetDecimalSeparator('.');
+    fs::remove_all(dir_);
+  }
+
+  fs::path StoreFile() const { return dir_ / "wortwise" / "registry.db"; }
+
+  std::optional<RegistryValue> Stored(const std::string& key, const std::string& name) {
+    TRegistry registry;
+    if (!registry.OpenKey(key, false)) return std::nullopt;
+    return registry.ReadValue(name);
+  }
+  void Store(const std::string& key, const std::string& name, RegistryType type,
+             const std::string& data) {
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(key, true));
+    registry.WriteValue(name, type, data);
+  }
+
+  // One run of the program: the window is created (restoring), then closed
+  // (saving) after `use` has done its work.
+  template <typename F>
+  void Run(F&& use) {
+    auto form = CreateMainForm();
+    SetDecimalSeparator('.');
+    form->Show();
+    use(*form);
+    form->Close();
+  }
+
+  fs::path dir_;
+  std::vector<std::string> shown;
+};
+
+using Texts = std::map<std::string, std::string>;
+
+Texts Inputs(TFormWortwiseMain& f) {
+  Texts t;
+  for (TEdit* e : {f.EditHopBoilTime1, f.EditHopQuantity1, f.EditHopPercentAA1, f.EditHopBoilTime2,
+                   f.EditHopQuantity2, f.EditHopPercentAA2, f.EditHopBoilTime3, f.EditHopQuantity3,
+                   f.EditHopPercentAA3, f.EditHopBoilTime4, f.EditHopQuantity4, f.EditHopPercentAA4,
+                   f.EditGrain1, f.EditGrain2, f.EditGrain3, f.EditGrain4, f.EditOG, f.EditVol,
+                   f.EditTG}) {
+    t[e->Name()] = e->Text();
+  }
+  return t;
+}
+
+const Texts kDefaults = {
+    {"EditHopBoilTime1", "90"}, {"EditHopQuantity1", "2"}, {"EditHopPercentAA1", "6.6"},
+    {"EditHopBoilTime2", "60"}, {"EditHopQuantity2", "2"}, {"EditHopPercentAA2", "6.6"},
+    {"EditHopBoilTime3", "30"}, {"EditHopQuantity3", "2"}, {"EditHopPercentAA3", "6.6"},
+    {"EditHopBoilTime4", "10"}, {"EditHopQuantity4", "2"}, {"EditHopPercentAA4", "6.6"},
+    {"EditGrain1", "20"},       {"EditGrain2", "1.5"},     {"EditGrain3", "0"},
+    {"EditGrain4", "0"},        {"EditOG", "1.050"},       {"EditVol", "11.5"},
+    {"EditTG", "1.010"},
+};
+
+TEST_F(StoreFixture, FirstRunShowsTheDefaultsAndCreatesNothing) {
+  auto form = CreateMainForm();
+  EXPECT_EQ(Inputs(*form), kDefaults);
+  EXPECT_EQ(form->EditTotalBU->Text(), "63.4655667765256");
+  EXPECT_EQ(form->EditABV->Text(), "6.60582021096474");
+  EXPECT_TRUE(shown.empty());
+  EXPECT_FALSE(fs::exists(StoreFile()));
+}
+
+TEST_F(StoreFixture, TextsComeBackExactlyAsTheyWereAtClose) {
+  const Texts typed = {{"EditOG", "abc"}, {"EditGrain3", ""}, {"EditVol", " 12.5 "},
+                       {"EditHopBoilTime3", "45"}, {"EditTG", "1.0|1"}};
+  Run([&](TFormWortwiseMain& f) {
+    for (const auto& [name, text] : typed) static_cast<TEdit*>(f.FindComponent(name))->UserEdit(text);
+  });
+  shown.clear();
+  auto form = CreateMainForm();
+  Texts expected = kDefaults;
+  for (const auto& [name, text] : typed) expected[name] = text;
+  EXPECT_EQ(Inputs(*form), expected);
+  // The restored text that is no number reports itself once, from the first calculation.
+  EXPECT_EQ(shown, (std::vector<std::string>{"'abc' is not a valid floating point value."}));
+  // Stored as text, without a terminating zero byte; the empty text as no bytes at all.
+  EXPECT_EQ(Stored(kWort, "OG"), (RegistryValue{"OG", RegistryType::String, "abc"}));
+  EXPECT_EQ(Stored("Software\\Quorvik\\Wortwise\\Grain", "Grain 3")->data, "");
+}
+
+TEST_F(StoreFixture, TheFirstValueNameLosesItsTrailingBlank) {
+  Run([](TFormWortwiseMain& f) { f.EditHopBoilTime1->UserEdit("75"); });
+  EXPECT_EQ(Stored(kHop1, "Boil Time")->data, "75");
+  TRegistry registry;
+  ASSERT_TRUE(registry.OpenKey(kHop1, false));
+  std::vector<std::string> names;
+  for (const RegistryValue& v : registry.Values()) names.push_back(v.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Boil Time", "Quantity", "Alpha Acid"}));
+}
+
+TEST_F(StoreFixture, AValueOfAnotherTypeKeepsTheLayoutTextUntilTheNextSave) {
+  Run([](TFormWortwiseMain&) {});
+  Store(kWort, "OG", RegistryType::DWord, std::string("\x2a\0\0\0", 4));
+  Run([&](TFormWortwiseMain& f) {
+    EXPECT_EQ(f.EditOG->Text(), "1.048");  // neither the stored value nor the default
+  });
+  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(Stored(kWort, "OG"), (RegistryValue{"OG", RegistryType::String, "1.048"}));
+}
+
+TEST_F(StoreFixture, OnlyWhatIsMissingFallsBackToItsDefault) {
+  Run([](TFormWortwiseMain& f) {
+    f.EditOG->UserEdit("1.060");
+    f.EditTG->UserEdit("1.014");
+  });
+  {
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(kWort, false));
+    ASSERT_TRUE(registry.DeleteValue("OG"));
+  }
+  Run([](TFormWortwiseMain& f) {
+    EXPECT_EQ(f.EditOG->Text(), "1.050");
+    EXPECT_EQ(f.EditTG->Text(), "1.014");
+  });
+  {
+    TRegistry registry;
+    ASSERT_TRUE(registry.DeleteKey("Software\\Quorvik\\Wortwise"));
+  }
+  auto form = CreateMainForm();
+  EXPECT_EQ(Inputs(*form), kDefaults);
+  form->Close();
+  EXPECT_TRUE(Stored(kWort, "OG").has_value());
+}
+
+TEST_F(StoreFixture, AZeroVolumeRestoredAtStartIsReportedOnce) {
+  Store(kWort, "Volume", RegistryType::String, "0");
+  auto form = CreateMainForm();
+  // The runs the restore set off failed in silence; then the bitterness run
+  // of the creation handler fails, once, and the efficiency run never starts.
+  EXPECT_EQ(shown, (std::vector<std::string>{"Floating point division by zero."}));
+  // The window opens with what the silent runs left: bitterness from before
+  // the volume was restored, extract and efficiency from after it.
+  EXPECT_EQ(form->EditBU1->Text(), "21.2103204316518");
+  EXPECT_EQ(form->EditTotalBU->Text(), "63.4655667765256");
+  EXPECT_EQ(form->EditExtractWeight->Text(), "0");
+  EXPECT_EQ(form->EditEfficiency->Text(), "0");
+  EXPECT_EQ(form->EditABW->Text(), "5.24271445314662");
+}
+
+// ---- The component on a form of the test's own.
+
+class ItemsTest : public StoreFixture {
+ protected:
+  void SetUp() override {
+    StoreFixture::SetUp();
+    form = std::make_unique<TForm>(nullptr);
+    form->SetName("TestForm");
+    edit = new TEdit(form.get());
+    edit->SetName("Edit1");
+    other = new TEdit(form.get());
+    other->SetName("Edit2");
+    ini = new TIniOut(form.get());
+    ini->SetName("IniOut1");
+  }
+  void Lines(std::vector<std::string> lines) {
+    ini->Items().Clear();
+    for (const std::string& l : lines) ini->Items().Add(l);
+  }
+  std::unique_ptr<TForm> form;
+  TEdit* edit;
+  TEdit* other;
+  TIniOut* ini;
+};
+
+TEST_F(ItemsTest, TheNoSaveFlagIsExactlyOne) {
+  const std::pair<const char*, bool> cases[] = {
+      {"1", false}, {" 1 ", false}, {"0", true}, {"01", true}, {"", true}, {"yes", true}};
+  for (const auto& [flag, saved] : cases) {
+    SCOPED_TRACE(flag);
+    {
+      TRegistry registry;
+      registry.DeleteKey("K");
+    }
+    Lines({std::string("Edit1;Text;d;K;V;1;") + flag});
+    edit->SetText("typed");
+    ini->SaveToRegistry();
+    EXPECT_EQ(Stored("K", "V").has_value(), saved);
+    // Restored at load whatever the flag says.
+    edit->SetText("other");
+    ini->LoadFromRegistry();
+    EXPECT_EQ(edit->Text(), saved ? "typed" : "d");
+  }
+  Lines({"Edit1;Text;d;K2;V"});  // no field 6 at all: saved
+  ini->SaveToRegistry();
+  EXPECT_TRUE(Stored("K2", "V").has_value());
+}
+
+TEST_F(ItemsTest, LinesThatNameNothingAreSkippedWithoutTouchingTheStore) {
+  Lines({"", "   ", ";;;;;;", " ; ; x ; ; ;1;0", "Missing;Text;d;K;A", "Edit1;Nope;d;K;B",
+         ";Text;d;K;C", "Edit1;;d;K;D", "Edit1;Text"});
+  edit->SetText("kept");
+  ini->LoadFromRegistry();
+  // The last line has no key or value name: it reaches the store, finds
+  // nothing under the root's unnamed value, and applies its empty default.
+  EXPECT_EQ(edit->Text(), "");
+  edit->SetText("kept");
+  ini->SaveToRegistry();
+  EXPECT_FALSE(Stored("K", "A").has_value());
+  EXPECT_FALSE(Stored("K", "B").has_value());
+  EXPECT_FALSE(Stored("K", "C").has_value());
+  EXPECT_FALSE(Stored("K", "D").has_value());
+  EXPECT_EQ(Stored("", "")->data, "kept");
+}
+
+TEST_F(ItemsTest, NamesMatchWhateverTheirCase) {
+  Lines({"EDIT1;tExT;from default;K;V", "TestForm;Caption;form default;K;F",
+         "testform;Caption;not the form;K;G"});
+  ini->LoadFromRegistry();
+  EXPECT_EQ(edit->Text(), "from default");
+  // The form's own name only in its own case; otherwise only owned components are searched.
+  EXPECT_EQ(form->Caption(), "form default");
+  EXPECT_EQ(CurrentForm, form.get());
+}
+
+TEST_F(ItemsTest, PathsWithAndWithoutALeadingBackslashNameTheSameKey) {
+  Lines({"Edit1;Text;;\\Software\\Test;V"});
+  edit->SetText("one");
+  ini->SaveToRegistry();
+  EXPECT_EQ(Stored("Software\\Test", "V")->data, "one");
+  Lines({"Edit2;Text;;Software\\Test;V"});
+  ini->LoadFromRegistry();
+  EXPECT_EQ(other->Text(), "one");
+}
+
+TEST_F(ItemsTest, TwoLinesForOnePropertyTheLaterWinsOnLoadAndBothAreSaved) {
+  Lines({"Edit1;Text;first;K;A", "Edit1;Text;second;K;B"});
+  ini->LoadFromRegistry();
+  EXPECT_EQ(edit->Text(), "second");
+  ini->SaveToRegistry();
+  EXPECT_EQ(Stored("K", "A")->data, "second");
+  EXPECT_EQ(Stored("K", "B")->data, "second");
+  // Saving never deletes what lines no longer name.
+  Lines({"Edit1;Text;x;K;B"});
+  ini->SaveToRegistry();
+  EXPECT_TRUE(Stored("K", "A").has_value());
+}
+
+TEST_F(ItemsTest, AnOwnerThatIsNoFormIsAnInvalidCast) {
+  TComponent owner(nullptr);
+  auto* stray = new TIniOut(&owner);
+  stray->Items().Add("Edit1;Text;d;K;V");
+  CurrentForm = form.get();
+  EXPECT_THROW(stray->LoadFromRegistry(), EInvalidCast);
+  EXPECT_THROW(stray->SaveToRegistry(), EInvalidCast);
+  try {
+    stray->SaveToRegistry();
+  } catch (const EInvalidCast& e) {
+    EXPECT_STREQ(e.what(), "Invalid class typecast");
+  }
+  EXPECT_EQ(CurrentForm, form.get());
+  EXPECT_FALSE(fs::exists(StoreFile()));
+}
+
+TEST_F(ItemsTest, AFailingHandlerIsContainedInItsLine) {
+  // Edit1's change event fails on every text; the next line still loads.
+  edit->OnChange = TMethod{ToMethodCode(+[](TObject*, TObject*) { throw EOverflow(); }), nullptr};
+  Lines({"Edit1;Text;boom;K;V", "Edit2;Text;fine;K;W"});
+  EXPECT_NO_THROW(ini->LoadFromRegistry());
+  EXPECT_EQ(edit->Text(), "boom");  // what the assignment stored stays
+  EXPECT_EQ(other->Text(), "fine");
+  EXPECT_TRUE(shown.empty());
+}
+
+TEST(IniOut, FileNameGetsTheIniExtensionInCapitals) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"settings.cfg", "SETTINGS.INI"},
+      {"c:\\data.d\\prefs", "C:\\DATA.D\\PREFS.INI"},
+      {"", ".INI"},
+      {"a.b.c", "A.B.INI"},
+      {"d:x", "D:X.INI"},
+      {"\xe4pfel.txt", "\xe4PFEL.INI"},
+  };
+  TIniOut ini(nullptr);
+  for (const auto& [given, stored] : cases) {
+    ini.SetFileName(given);
+    EXPECT_EQ(ini.FileName(), stored) << given;
+  }
+}
+
+TEST(IniOut, ValidItemsNameSomething) {
+  const std::pair<const char*, bool> cases[] = {
+      {"", false},        {" ; ; x ; ;", false}, {";;;;;1;0", false}, {"A", true},
+      {";P", true},       {";;;K", true},        {";;;;V", true},     {" \t ;\n", false},
+  };
+  for (const auto& [line, valid] : cases) EXPECT_EQ(IsValidItem(line), valid) << line;
+}
+
+TEST(IniOut, ItemsAreCopiedNotShared) {
+  TIniOut ini(nullptr);
+  TStringList lines;
+  lines.Add("a");
+  lines.Add("b");
+  ini.SetItems(lines);
+  lines.Add("c");
+  EXPECT_EQ(ini.Items().Count(), 2);
+  EXPECT_EQ(ini.RegistryRoot(), CURRENT_USER);
+}
+
+}  // namespace
+}  // namespace wortwise
