@@ -51,3 +51,6 @@ bench: deps
 
 clean:
 	rm -rf $(BUILD) $(BENCH_BUILD)
+
+# Further targets (packaging, fuzzing, sanitizers, cross builds), one file each.
+-include mk/*.mk
