@@ -47,19 +47,22 @@ constexpr Item kItems[19] = {
 };
 
 // A throw-away folder for the store and the baseline's file, removed at exit.
+struct TempFolder {
+  std::string path;
+  TempFolder() {
+    path = (std::filesystem::temp_directory_path() / "wortwise-registry-bench-XXXXXX").string();
+    if (!::mkdtemp(path.data())) std::abort();
+    ::setenv("XDG_CONFIG_HOME", (path + "/config").c_str(), 1);
+  }
+  ~TempFolder() {
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+  }
+};
+
 const std::string& Folder() {
-  static const std::string folder = [] {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "wortwise-registry-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    ::setenv("XDG_CONFIG_HOME", (pattern + "/config").c_str(), 1);
-    std::atexit([] {
-      std::error_code error;
-      std::filesystem::remove_all(Folder(), error);
-    });
-    return pattern;
-  }();
-  return folder;
+  static const TempFolder folder;
+  return folder.path;
 }
 
 void Save(int round) {
