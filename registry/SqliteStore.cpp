@@ -80,8 +80,8 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Creates the folder and any missing folder above it, each private to the user as the base
-// directory specification asks of the configuration folders.
+// Creates the folder and any missing folder above it, each private to the user as the XDG base
+// directory rules of freedesktop.org ask of the configuration folders.
 bool MakeFolders(const std::string& folder) {
   for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
     const std::string prefix = folder.substr(0, slash);
@@ -584,7 +584,7 @@ bool SqliteStore::DeleteTree(Key base, std::string_view path) {
 }
 
 std::string DefaultRegistryStoreLocation() {
-  // The base directory specification ignores a relative XDG_CONFIG_HOME.
+  // The XDG base directory rules ignore a relative XDG_CONFIG_HOME.
   const char* config = std::getenv("XDG_CONFIG_HOME");
   std::string folder;
   if (config && config[0] == '/') {
