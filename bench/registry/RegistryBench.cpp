@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/RatioReporter.h"
+#include "app/WortwiseForm.h"
 #include "registry/Registry.h"
 
 namespace {
@@ -114,6 +115,23 @@ void BM_LoadAndSave19(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadAndSave19)->Apply(Settings);
 
+// The real thing: the main window's persistence component restoring its 19 boxes (each
+// restored text goes through the property conversion into the box) and saving them again.
+void BM_IniOutLoadAndSave(benchmark::State& state) {
+  Folder();
+  SetErrorDisplay([](const std::string&, const std::string&) {});
+  auto form = CreateMainForm();
+  form->Close();
+  // A figure changes between load and save each time, as when a user has typed.
+  int round = 0;
+  for (auto _ : state) {
+    form->IniOut1->LoadFromRegistry();
+    form->EditGrain4->SetText(std::to_string(++round % 7));
+    form->IniOut1->SaveToRegistry();
+  }
+}
+BENCHMARK(BM_IniOutLoadAndSave)->Apply(Settings);
+
 // The floor: a connection kept open, one prepared statement, one transaction of 19 rows, the
 // same rollback journal and synchronous=FULL as the store.
 void BM_BareTransaction19Rows(benchmark::State& state) {
@@ -162,5 +180,6 @@ int main(int argc, char** argv) {
       count, args.data(),
       {{"BM_Save19_median", "BM_BareTransaction19Rows_median", 0},
        {"BM_Load19_median", "BM_BareTransaction19Rows_median", 0},
-       {"BM_LoadAndSave19_median", "BM_BareTransaction19Rows_median", 2}});
+       {"BM_LoadAndSave19_median", "BM_BareTransaction19Rows_median", 2},
+       {"BM_IniOutLoadAndSave_median", "BM_BareTransaction19Rows_median", 2}});
 }
