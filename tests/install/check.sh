@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# Checks Wortwise as a user gets it: installed into a fresh folder, or packed as a .deb.
+#
+#   check.sh install CMAKE BUILD   cmake --install BUILD into a fresh DESTDIR, then check it
+#   check.sh package CPACK BUILD   pack BUILD into a fresh folder, then check the .deb
+#   check.sh deb FILE              check a .deb made elsewhere (make package)
+set -uo pipefail
+
+readonly APP_ID=io.github.wortwise.Wortwise
+readonly ICON_SIZES=(16 32 48 64 128 256)
+# Everything an install puts under its prefix, and nothing else.
+readonly EXPECTED_FILES=(
+  bin/wortwise
+  bin/wortwise-reg
+  share/applications/$APP_ID.desktop
+  share/metainfo/$APP_ID.metainfo.xml
+  share/icons/hicolor/scalable/apps/$APP_ID.svg
+  share/icons/hicolor/16x16/apps/$APP_ID.png
+  share/icons/hicolor/32x32/apps/$APP_ID.png
+  share/icons/hicolor/48x48/apps/$APP_ID.png
+  share/icons/hicolor/64x64/apps/$APP_ID.png
+  share/icons/hicolor/128x128/apps/$APP_ID.png
+  share/icons/hicolor/256x256/apps/$APP_ID.png
+  share/man/man1/wortwise.1
+  share/man/man1/wortwise-reg.1
+)
+# Libraries the binaries link, as Debian 12 names their packages.
+readonly EXPECTED_DEPENDS=(libqt6widgets6 libqt6gui6 libqt6core6 libsqlite3-0 libstdc++6 libc6)
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+need_tool() {
+  command -v "$1" >/dev/null && return 0
+  echo "FAIL: $1 is missing: run 'make deps' (it installs $2)" >&2
+  exit 1
+}
+
+# The width and height a PNG file declares in its header.
+png_size() {
+  od -An -tu1 -j16 -N8 "$1" |
+    awk '{ printf "%dx%d", (($1*256+$2)*256+$3)*256+$4, (($5*256+$6)*256+$7)*256+$8 }'
+}
+
+desktop_key() {
+  sed -n "s/^$2=//p" "$1" | head -n 1
+}
+
+# ROOT is the installed prefix (DESTDIR/usr).
+check_layout() {
+  local root=$1 file
+  need_tool desktop-file-validate desktop-file-utils
+  need_tool appstreamcli appstream
+
+  for file in "${EXPECTED_FILES[@]}"; do
+    [ -f "$root/$file" ] && [ -s "$root/$file" ] || fail "$file is not installed"
+  done
+  local unexpected
+  unexpected=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort |
+    comm -23 - <(printf '%s\n' "${EXPECTED_FILES[@]}" | sort))
+  [ -z "$unexpected" ] || fail "installed but not expected: $(echo $unexpected)"
+
+  for file in bin/wortwise bin/wortwise-reg; do
+    [ -x "$root/$file" ] || fail "$file is not executable"
+  done
+  for file in share/applications/$APP_ID.desktop share/metainfo/$APP_ID.metainfo.xml \
+              share/man/man1/wortwise.1 share/man/man1/wortwise-reg.1; do
+    [ -x "$root/$file" ] && fail "$file is executable"
+  done
+
+  local size png
+  for size in "${ICON_SIZES[@]}"; do
+    png=$root/share/icons/hicolor/${size}x${size}/apps/$APP_ID.png
+    [ -f "$png" ] || continue
+    [ "$(png_size "$png")" = "${size}x${size}" ] ||
+      fail "$png is $(png_size "$png") pixels, not ${size}x${size}"
+  done
+  grep -q '<svg' "$root/share/icons/hicolor/scalable/apps/$APP_ID.svg" 2>/dev/null ||
+    fail "the scalable icon is not an SVG image"
+
+  local desktop=$root/share/applications/$APP_ID.desktop
+  if [ -f "$desktop" ]; then
+    desktop-file-validate "$desktop" || fail "desktop-file-validate rejects $desktop"
+    # The menu starts Exec from PATH and looks Icon up in the icon theme by name.
+    [ "$(desktop_key "$desktop" Exec)" = wortwise ] || fail "the desktop entry does not run wortwise"
+    [ "$(desktop_key "$desktop" Icon)" = "$APP_ID" ] || fail "the desktop entry's icon is not $APP_ID"
+    [ "$(desktop_key "$desktop" Name)" = Wortwise ] || fail "the desktop entry is not named Wortwise"
+    desktop_key "$desktop" Categories | grep -Eq '(^|;)(Education|Utility);' ||
+      fail "the desktop entry is filed under neither Education nor Utility"
+  fi
+
+  local metainfo=$root/share/metainfo/$APP_ID.metainfo.xml
+  if [ -f "$metainfo" ]; then
+    appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects $metainfo"
+    grep -q "<launchable type=\"desktop-id\">$APP_ID.desktop</launchable>" "$metainfo" ||
+      fail "the metainfo does not launch $APP_ID.desktop"
+  fi
+
+  if command -v groff >/dev/null; then
+    for file in wortwise.1 wortwise-reg.1; do
+      local warnings
+      warnings=$(groff -man -ww -z "$root/share/man/man1/$file" 2>&1)
+      [ -z "$warnings" ] || fail "$file: $warnings"
+    done
+  fi
+
+  # The installed programs run on their own, away from the build tree, in a store of their own.
+  export XDG_CONFIG_HOME=$scratch/config
+  mkdir -p "$XDG_CONFIG_HOME"
+  "$root/bin/wortwise-reg" '/?' | grep -q '^Usage:' || fail "bin/wortwise-reg /? prints no usage"
+  # The window saves its figures when it is told to end; finding them shows it started.
+  QT_QPA_PLATFORM=offscreen timeout -k 5 4 "$root/bin/wortwise"
+  [ $? -eq 124 ] || fail "bin/wortwise ended before it was told to"
+  "$root/bin/wortwise-reg" query 'HKCU\Software\Quorvik\Wortwise\Wort' /v OG >/dev/null ||
+    fail "bin/wortwise saved no figures when it was ended"
+}
+
+check_deb() {
+  local deb=$1 info
+  need_tool dpkg-deb dpkg
+  info=$(dpkg-deb -I "$deb") || { fail "$deb is not a Debian package"; return; }
+  echo "$info" | grep -E '^ (Package|Version|Architecture|Section|Depends):'
+  field() { echo "$info" | sed -n "s/^ $1: //p"; }
+  [ "$(field Package)" = wortwise ] || fail "the package is not named wortwise"
+  [ "$(field Section)" = utils ] || fail "the package's section is not utils"
+  [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] ||
+    fail "the package is not for $(dpkg --print-architecture)"
+  local depends names dep
+  depends=$(field Depends)
+  names=$(echo "$depends" | tr ',|' '\n\n' | sed 's/^ *//; s/[ (].*//')
+  for dep in "${EXPECTED_DEPENDS[@]}"; do
+    grep -qxF "$dep" <<<"$names" || fail "Depends lacks $dep: $depends"
+  done
+  # Every dependency is a package this system has, at a version that satisfies it.
+  if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
+    apt-get install -s -qq "$(realpath "$deb")" >"$scratch/apt.log" 2>&1 ||
+      fail "apt-get cannot resolve the package's dependencies: $(cat "$scratch/apt.log")"
+  fi
+
+  dpkg-deb -c "$deb" | awk '$2 != "root/root" { print; bad = 1 } END { exit bad }' ||
+    fail "files in the package are not owned by root"
+  mkdir -p "$scratch/deb"
+  dpkg-deb -x "$deb" "$scratch/deb" || { fail "$deb cannot be unpacked"; return; }
+  check_layout "$scratch/deb/usr"
+}
+
+case "${1:-}" in
+  install)
+    DESTDIR=$scratch/root "$2" --install "$3" --prefix /usr >"$scratch/install.log" ||
+      { cat "$scratch/install.log"; fail "cmake --install failed"; }
+    check_layout "$scratch/root/usr"
+    ;;
+  package)
+    if ! command -v dpkg-shlibdeps >/dev/null; then
+      echo "dpkg-shlibdeps is missing (dpkg-dev): 'make package' installs it" >&2
+      exit 77
+    fi
+    "$2" --config "$3/CPackConfig.cmake" -B "$scratch/package" >"$scratch/cpack.log" 2>&1 ||
+      { cat "$scratch/cpack.log"; fail "cpack failed"; }
+    debs=("$scratch"/package/wortwise_*.deb)
+    if [ -f "${debs[0]}" ]; then check_deb "${debs[0]}"; else fail "cpack made no wortwise_*.deb"; fi
+    ;;
+  deb)
+    check_deb "$2"
+    ;;
+  *)
+    sed -n '2,7s/^# \{0,1\}//p' "$0" >&2
+    exit 2
+    ;;
+esac
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+echo "all checks passed"
