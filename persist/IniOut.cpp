@@ -100,56 +100,65 @@ bool IsValidItem(std::string_view line) {
   return false;
 }
 
-void TIniOut::LoadFromRegistry() {
-  TForm& form = OwnerForm(*this);
+namespace {
+
+// One line that names a property to keep, with its fields read.
+struct Item {
+  TObject* target;
+  const TPropInfo* property;
+  std::string default_text, key_path, value_name;
+};
+
+// What load and save share: the owner must be a form, which becomes
+// CurrentForm; one registry object serves every line and is released however
+// the walk ends; lines that name nothing, or a target or property that does
+// not exist, are passed over without touching the registry; each remaining
+// line runs under a guard that discards whatever it raises.
+template <typename Handle>
+void ForEachItem(TIniOut& component, bool saving, Handle&& handle) {
+  TForm& form = OwnerForm(component);
   CurrentForm = &form;
   TRegistry registry;
-  registry.SetRootKey(RootOf(registry_root_));
-  const int count = items_->Count();
-  for (int i = 0; i < count && i < items_->Count(); ++i) {
-    const std::string line = (*items_)[i];
+  registry.SetRootKey(RootOf(component.RegistryRoot()));
+  const TStringList& items = component.Items();
+  const int count = items.Count();
+  // The count is taken once; a handler that shortens the list ends the walk early.
+  for (int i = 0; i < count && i < items.Count(); ++i) {
+    const std::string line = items[i];
     if (!IsValidItem(line)) continue;
-    const std::string default_text = Field(line, kDefault);
-    const std::string key_path = Field(line, kKeyPath);
-    const std::string value_name = Field(line, kValueName);
-    const Resolved item = Resolve(form, Field(line, kTarget), Field(line, kProperty));
-    if (item.target == nullptr || item.property == nullptr) continue;
+    if (saving && Field(line, kNoSave) == "1") continue;
+    const Resolved resolved = Resolve(form, Field(line, kTarget), Field(line, kProperty));
+    if (resolved.target == nullptr || resolved.property == nullptr) continue;
+    const Item item{resolved.target, resolved.property, saving ? "" : Field(line, kDefault),
+                    Field(line, kKeyPath), Field(line, kValueName)};
     try {
       registry.CloseKey();
-      if (registry.OpenKey(key_path, false) && registry.ValueExists(value_name)) {
-        TextToProperty(item.target, item.property, registry.ReadString(value_name));
-      } else {
-        TextToProperty(item.target, item.property, default_text);
-      }
+      handle(registry, item);
     } catch (...) {
-      // A line that fails to restore keeps whatever it had; nothing is shown.
+      // A line that fails keeps whatever it had, and the next one goes on;
+      // nothing is shown.
     }
   }
 }
 
-void TIniOut::SaveToRegistry() {
-  TForm& form = OwnerForm(*this);
-  CurrentForm = &form;
-  TRegistry registry;
-  registry.SetRootKey(RootOf(registry_root_));
-  const int count = items_->Count();
-  for (int i = 0; i < count && i < items_->Count(); ++i) {
-    const std::string line = (*items_)[i];
-    if (!IsValidItem(line)) continue;
-    if (Field(line, kNoSave) == "1") continue;
-    const std::string key_path = Field(line, kKeyPath);
-    const std::string value_name = Field(line, kValueName);
-    const Resolved item = Resolve(form, Field(line, kTarget), Field(line, kProperty));
-    if (item.target == nullptr || item.property == nullptr) continue;
-    try {
-      registry.CloseKey();
-      if (registry.OpenKey(key_path, true)) {
-        registry.WriteString(value_name, PropertyToText(item.target, item.property));
-      }
-    } catch (...) {
-      // A line that fails to save is passed over; the next one goes on.
+}  // namespace
+
+void TIniOut::LoadFromRegistry() {
+  ForEachItem(*this, false, [](TRegistry& registry, const Item& item) {
+    if (registry.OpenKey(item.key_path, false) && registry.ValueExists(item.value_name)) {
+      TextToProperty(item.target, item.property, registry.ReadString(item.value_name));
+    } else {
+      TextToProperty(item.target, item.property, item.default_text);
     }
-  }
+  });
+}
+
+void TIniOut::SaveToRegistry() {
+  ForEachItem(*this, true, [](TRegistry& registry, const Item& item) {
+    if (registry.OpenKey(item.key_path, true)) {
+      registry.WriteString(item.value_name, PropertyToText(item.target, item.property));
+    }
+  });
 }
 
 }  // namespace wortwise
