@@ -1,0 +1,132 @@
+// Property texts as a damaged or hand-edited store may hold them, applied to objects that publish
+// every property kind: in the all-properties mode, or in the named mode to one property picked by
+// the input. Whatever the text, nothing crashes, a class property only ever holds an object of
+// its class, an event only a method of its own shape, every object can still be written out as
+// text, and writing out and reading back settles after a few rounds.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "controls/Controls.h"
+#include "fuzz/FuzzCheck.h"
+#include "numeric/DecimalSeparator.h"
+#include "objects/Font.h"
+#include "persist/PropertyText.h"
+#include "tests/objects/Fixture.h"
+
+namespace {
+
+using namespace wortwise;
+using namespace wortwise::fixture;
+using fuzz::Fail;
+using fuzz::Require;
+
+// A form publishing one method of each event shape, owning two parts, a component of another
+// class and an edit box.
+class TFuzzForm : public TForm {
+ public:
+  TFuzzForm() : TForm(nullptr) {
+    SetName("FuzzForm");
+    part1 = new TFixturePart(this);
+    part1->SetName("Part1");
+    part2 = new TFixturePart(this);
+    part2->SetName("Part2");
+    other = new TComponent(this);
+    other->SetName("Other");
+    edit = new TEdit(this);
+    edit->SetName("Edit1");
+    edit->SetParent(this);
+  }
+  static const TClass& StaticClass();
+  const TClass& ClassType() const override { return StaticClass(); }
+
+  static void Brew(TObject*, TObject*) {}
+  static void Closing(TObject*, TObject*, TCloseAction&) {}
+
+  TFixturePart* part1;
+  TFixturePart* part2;
+  TComponent* other;
+  TEdit* edit;
+};
+
+const TMethodEntry kFormMethods[] = {PublishedMethod("Brew", &TFuzzForm::Brew),
+                                     PublishedMethod("Closing", &TFuzzForm::Closing)};
+
+const TClass& TFuzzForm::StaticClass() {
+  static const TClass kClass("TFuzzForm", &TForm::StaticClass(), {}, kFormMethods);
+  return kClass;
+}
+
+// An event holds nothing, or the form's method of the event's own shape.
+void RequireEvent(const TMethod& event, TFuzzForm& form, TMethodCode fitting, const char* what) {
+  Require(event == TMethod{} || event == TMethod{fitting, &form}, what);
+}
+
+std::string TextOf(TObject& object) {
+  try {
+    return PropertyToText(&object, nullptr);
+  } catch (const std::exception& e) {
+    Fail("every object can be written out", e.what());
+  }
+}
+
+// Reading an object's own text back changes what is written out for a round or two at most:
+// texts are trimmed and cut, numbers narrowed to their storage, and a set element whose name
+// lies inside another's is found in it. Then the text stays.
+void RequireSettles(TObject& object, const char* what) {
+  std::string text = TextOf(object);
+  for (int round = 0; round < 3; ++round) {
+    TextToProperty(&object, nullptr, text);
+    const std::string again = TextOf(object);
+    if (again == text) return;
+    text = again;
+  }
+  Fail(what, text);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  InitFloatingPoint();
+  SetDecimalSeparator('.');
+  return 0;
+}
+
+// Byte 0 picks the object (the fixture, the edit box, the form), byte 1 the mode: 0 for all
+// properties, n for the named mode on the property at n - 1 of the object's list, counted round.
+// The rest is the text.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  TFuzzForm form;
+  TFixture fixture;
+  fixture.part = form.part1;
+  CurrentForm = &form;
+
+  TObject* const targets[] = {&fixture, form.edit, &form};
+  TObject& target = *targets[data[0] % 3];
+  const std::vector<const TPropInfo*> list = GetPropList(target.ClassType());
+  const TPropInfo* property = data[1] == 0 ? nullptr : list[(data[1] - 1u) % list.size()];
+  const std::string_view text(reinterpret_cast<const char*>(data + 2), size - 2);
+  TextToProperty(&target, property, text);
+
+  Require(fixture.detail == fixture.owned_detail.get(),
+          "the nested object is still the fixture's own: no component is of its class");
+  Require(fixture.part == form.part1 || fixture.part == form.part2,
+          "a component property holds a component of its class");
+  RequireEvent(fixture.on_brew, form, ToMethodCode(&TFuzzForm::Brew), "OnBrew fits its event");
+  RequireEvent(form.edit->OnChange, form, ToMethodCode(&TFuzzForm::Brew), "OnChange fits");
+  RequireEvent(form.OnCreate, form, ToMethodCode(&TFuzzForm::Brew), "OnCreate fits");
+  RequireEvent(form.OnClose, form, ToMethodCode(&TFuzzForm::Closing), "OnClose fits");
+
+  TextOf(fixture);
+  TextOf(*form.edit);
+  TextOf(form);
+  RequireSettles(*fixture.detail, "the values' text settles");
+  RequireSettles(form.edit->Font(), "the font's text settles");
+  CurrentForm = nullptr;
+  return 0;
+}

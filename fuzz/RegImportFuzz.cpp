@@ -1,0 +1,208 @@
+// .reg files as anybody may write them, read by wortwise-reg's importer. A file is refused with a
+// line number and a reason, or gives changes in file order whose key names read back as
+// themselves. What the exporter writes for those changes imports as the same changes. Applied to
+// a store as the import applies them, every key and value the importing session saw is what a
+// later session reads from the file.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/FuzzCheck.h"
+#include "registry/Registry.h"
+#include "registry/SqliteStore.h"
+#include "tools/wortwise-reg/RegText.h"
+
+namespace {
+
+using namespace wortwise;
+using namespace wortwise::reg;
+using fuzz::Fail;
+using fuzz::Require;
+
+std::string g_store;  // the store file the changes are applied to, in a folder of this process
+
+bool IsUtf8(std::string_view text) { return Utf16LeToUtf8(Utf8ToUtf16Le(text)) == text; }
+
+bool IsTextType(RegistryType type) {
+  return type == RegistryType::String || type == RegistryType::ExpandString ||
+         type == RegistryType::MultiString;
+}
+
+bool SameChange(const RegChange& a, const RegChange& b) {
+  return a.kind == b.kind && a.key.root == b.key.root && a.key.path == b.key.path &&
+         a.value == b.value;
+}
+
+std::string Describe(const RegChange& change) {
+  return std::to_string(static_cast<int>(change.kind)) + " " + change.key.Full() + " " +
+         change.value.name + "=" + change.value.data;
+}
+
+// The changes the exporter can write: keys and the values set in them.
+void RequireExportReadsBack(const std::vector<RegChange>& changes) {
+  std::vector<ExportedKey> keys;
+  std::vector<RegChange> expected;
+  for (const RegChange& change : changes) {
+    if (change.kind == RegChange::Kind::OpenKey) {
+      keys.push_back({change.key.Full(), {}});
+      expected.push_back(change);
+    } else if (change.kind == RegChange::Kind::SetValue) {
+      // A version 5 file carries text types in UTF-16; bytes that are no UTF-8 have no form there.
+      if (IsTextType(change.value.type) && !IsUtf8(change.value.data)) return;
+      if (keys.empty()) Fail("a value follows a key", change.value.name);
+      keys.back().values.push_back(change.value);
+      expected.push_back(change);
+    }
+  }
+  const std::string file = FormatRegFile(keys);
+  std::vector<RegChange> again;
+  try {
+    again = ParseRegFile(file);
+  } catch (const RegParseError& e) {
+    Fail("an exported file imports", e.message + "\n" + file);
+  }
+  Require(again.size() == expected.size(), "an exported file gives as many changes", file);
+  for (std::size_t i = 0; i < again.size(); ++i) {
+    Require(SameChange(again[i], expected[i]), "an exported change imports as itself",
+            Describe(expected[i]) + " became " + Describe(again[i]));
+  }
+}
+
+using Snapshot = std::map<std::pair<RegistryRoot, std::string>, std::vector<RegistryValue>>;
+
+void Collect(TRegistry& registry, Snapshot& snapshot) {
+  for (RegistryRoot root : kRegistryRoots) {
+    registry.SetRootKey(root);
+    std::function<void(const std::string&)> walk = [&](const std::string& path) {
+      if (!registry.OpenKey("\\" + path, false)) Fail("a listed key opens", path);
+      snapshot[{root, path}] = registry.Values();
+      for (const std::string& name : registry.SubKeyNames()) {
+        walk(path.empty() ? name : path + "\\" + name);
+      }
+    };
+    walk("");
+    registry.CloseKey();
+  }
+}
+
+// What wortwise-reg's import does with the changes: the first that fails ends the import, and
+// nothing is kept.
+bool Apply(TRegistry& registry, const std::vector<RegChange>& changes) {
+  for (const RegChange& change : changes) {
+    switch (change.kind) {
+      case RegChange::Kind::OpenKey:
+        registry.SetRootKey(change.key.root);
+        registry.CloseKey();
+        if (!registry.OpenKey(change.key.path, true)) return false;
+        break;
+      case RegChange::Kind::DeleteKey:
+        registry.SetRootKey(change.key.root);
+        registry.CloseKey();
+        if (registry.KeyExists(change.key.path) && !registry.DeleteKey(change.key.path)) {
+          return false;
+        }
+        break;
+      case RegChange::Kind::SetValue:
+        try {
+          registry.WriteValue(change.value.name, change.value.type, change.value.data);
+        } catch (const ERegistryException& e) {
+          Require(std::string(e.what()) == "Failed to set data for '" + change.value.name + "'",
+                  "a failed write says which value", e.what());
+          return false;
+        }
+        break;
+      case RegChange::Kind::DeleteValue:
+        if (registry.ValueExists(change.value.name) && !registry.DeleteValue(change.value.name)) {
+          return false;
+        }
+        break;
+    }
+  }
+  return true;
+}
+
+void RequireStoreKeepsWhatWasSeen(const std::vector<RegChange>& changes) {
+  std::filesystem::remove(g_store);
+  Snapshot seen;
+  bool committed = false;
+  {
+    TRegistry registry(std::make_unique<SqliteStore>(g_store));
+    if (Apply(registry, changes)) {
+      Collect(registry, seen);
+      committed = registry.Commit();
+    } else {
+      registry.Rollback();
+    }
+  }
+  Snapshot stored;
+  {
+    TRegistry registry(std::make_unique<SqliteStore>(g_store));
+    Collect(registry, stored);
+  }
+  if (!committed) {
+    const bool empty = stored.size() == std::size(kRegistryRoots) &&
+                       std::all_of(stored.begin(), stored.end(),
+                                   [](const auto& key) { return key.second.empty(); });
+    Require(empty, "a failed import leaves nothing");
+    return;
+  }
+  Require(stored == seen, "the store holds what the importing session saw");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Memory-backed where there is such a folder: the store syncs at every commit.
+  const std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
+                                         ? std::filesystem::path("/dev/shm")
+                                         : std::filesystem::temp_directory_path();
+  std::string folder = (base / "wortwise-fuzz-XXXXXX").string();
+  if (::mkdtemp(folder.data()) == nullptr) std::abort();
+  g_store = folder + "/registry.db";
+  static const std::string remove_at_exit = folder;
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(remove_at_exit, ignored);
+  });
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  std::vector<RegChange> changes;
+  try {
+    changes = ParseRegFile(bytes);
+  } catch (const RegParseError& e) {
+    Require(e.line >= 1 && static_cast<std::size_t>(e.line) <= size + 1,
+            "a refusal names a line of the file", e.message);
+    Require(!e.message.empty(), "a refusal says why");
+    return 0;
+  }
+  int previous_line = 0;
+  for (const RegChange& change : changes) {
+    Require(change.line > previous_line, "changes come in file order", Describe(change));
+    previous_line = change.line;
+    if (change.kind == RegChange::Kind::OpenKey || change.kind == RegChange::Kind::DeleteKey) {
+      const std::optional<KeyName> again = ParseKeyName(change.key.Full());
+      Require(again && again->root == change.key.root && again->path == change.key.path,
+              "a key name reads back as itself", change.key.Full());
+      Require(change.kind == RegChange::Kind::OpenKey || !change.key.path.empty(),
+              "a root is never deleted", change.key.Full());
+    }
+  }
+  RequireExportReadsBack(changes);
+  RequireStoreKeepsWhatWasSeen(changes);
+  return 0;
+}

@@ -1,0 +1,61 @@
+// Any text either becomes a number or is refused with the message the user is shown, and a
+// number shown with its 15 digits reads back to the same text.
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz/FuzzCheck.h"
+#include "numeric/Convert.h"
+#include "numeric/DecimalSeparator.h"
+
+namespace {
+
+using namespace wortwise;
+using fuzz::Fail;
+using fuzz::Require;
+
+// The message builder refuses a result of 4097 characters or more.
+std::string RefusalOf(std::string_view text) {
+  constexpr std::string_view kTail = "' is not a valid floating point value";
+  if (1 + text.size() + kTail.size() > 4096) return "Format result longer than 4096 characters";
+  return "'" + std::string(text) + std::string(kTail);
+}
+
+void Check(std::string_view text) {
+  Extended value;
+  try {
+    value = TextToExtended(text);
+  } catch (const EConvertError& e) {
+    Require(e.Message() == RefusalOf(text), "a refused text gives the exact message", e.Message());
+    return;
+  }
+  Require(std::isfinite(static_cast<long double>(value)), "a converted value is finite", text);
+
+  const std::string shown = ExtendedToText(value);
+  Extended again;
+  try {
+    again = TextToExtended(shown);
+  } catch (const EConvertError&) {
+    Fail("a shown value reads back", shown);
+  }
+  Require(ExtendedToText(again) == shown, "a shown value reads back to the same text", shown);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  InitFloatingPoint();
+  return 0;
+}
+
+// The first byte is the decimal separator when it is a comma, and the point otherwise, so that
+// both are read.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  SetDecimalSeparator(data[0] == ',' ? ',' : '.');
+  Check(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+  return 0;
+}
