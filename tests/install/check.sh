@@ -4,6 +4,7 @@
 #   check.sh install CMAKE BUILD   cmake --install BUILD into a fresh DESTDIR, then check it
 #   check.sh package CPACK BUILD   pack BUILD into a fresh folder, then check the .deb
 #   check.sh deb FILE              check a .deb made elsewhere (make package)
+#   check.sh layout ROOT           check a tree installed elsewhere, ROOT being its prefix (.../usr)
 set -uo pipefail
 
 readonly APP_ID=io.github.wortwise.Wortwise
@@ -169,8 +170,11 @@ case "${1:-}" in
   deb)
     check_deb "$2"
     ;;
+  layout)
+    check_layout "$2"
+    ;;
   *)
-    sed -n '2,7s/^# \{0,1\}//p' "$0" >&2
+    sed -n '2,8s/^# \{0,1\}//p' "$0" >&2
     exit 2
     ;;
 esac
