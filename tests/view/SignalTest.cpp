@@ -12,6 +12,8 @@
 
 #include "app/WortwiseForm.h"
 #include "numeric/DecimalSeparator.h"
+#include "registry/Registry.h"
+#include "registry/SqliteStore.h"
 #include "tests/view/ViewTestSupport.h"
 #include "view/ErrorBox.h"
 #include "view/FormView.h"
@@ -86,6 +88,7 @@ TEST_F(SignalTest, ASignalClosesAnOpenErrorBoxAndThenTheWindow) {
   hop->setFocus();
   QTest::keyClicks(hop, "x");
   EXPECT_TRUE(box_was_up);
+  EXPECT_EQ(watcher.forced, 0);
   EXPECT_EQ(TBoxCloser::OpenBox(), nullptr);
   // The close waits until the change event has finished.
   EXPECT_EQ(g_close_runs, 0);
@@ -106,6 +109,7 @@ TEST_F(SignalTest, ASignalDuringAFailedStartUpClosesItsErrorBox) {
   // closes it, and creation goes on as after any error box.
   auto form = std::make_unique<TFormWortwiseMain>(nullptr);
   EXPECT_TRUE(TTerminationSignals::Requested());
+  EXPECT_EQ(watcher.forced, 0);
   EXPECT_EQ(TBoxCloser::OpenBox(), nullptr);
   form->OnClose = TMethod{ToMethodCode(&CountClose), form.get()};
   EXPECT_EQ(form->Close(), caHide);
@@ -126,7 +130,47 @@ bool HandlesSigterm(qint64 pid) {
   return false;
 }
 
-TEST_F(SignalTest, TheProgramEndsWithExitCodeZeroOnEachSignal) {
+// The program, started with its settings in `config`, runs until it is
+// sent `signal` `settle_ms` after it began handling signals.
+struct ProgramRun {
+  int exit_code = -1;
+  bool normal_exit = false;
+  std::string errors;
+};
+
+ProgramRun RunProgramUntilSignal(const QString& config, int signal, int settle_ms) {
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("XDG_CONFIG_HOME", config);
+  program.setProcessEnvironment(env);
+  program.setProgram(WORTWISE_PROGRAM);
+  program.start();
+  ProgramRun run;
+  if (!program.waitForStarted(5000)) return run;
+  QElapsedTimer waited;
+  waited.start();
+  while (!HandlesSigterm(program.processId()) && waited.elapsed() < 10000) QTest::qWait(2);
+  if (settle_ms > 0) QTest::qWait(settle_ms);
+  if (program.state() == QProcess::Running) kill(pid_t(program.processId()), signal);
+  if (!program.waitForFinished(5000)) program.kill();
+  run.normal_exit = program.exitStatus() == QProcess::NormalExit;
+  run.exit_code = program.exitCode();
+  run.errors = program.readAllStandardError().toStdString();
+  return run;
+}
+
+std::string StoredText(const QString& config, const char* key, const char* name) {
+  TRegistry registry(
+      std::make_unique<SqliteStore>((config + "/wortwise/registry.db").toStdString()));
+  if (!registry.OpenKey(key, false)) return "(no key)";
+  return registry.ValueExists(name) ? registry.ReadString(name) : "(no value)";
+}
+
+constexpr const char* kGrainKey = "Software\\Quorvik\\Wortwise\\Grain";
+constexpr const char* kWortKey = "Software\\Quorvik\\Wortwise\\Wort";
+
+TEST_F(SignalTest, TheProgramSavesAndEndsWithExitCodeZeroOnEachSignal) {
   struct Case {
     const char* what;
     int signal;
@@ -141,25 +185,34 @@ TEST_F(SignalTest, TheProgramEndsWithExitCodeZeroOnEachSignal) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     QTemporaryDir config;
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_CONFIG_HOME", config.path());
-    program.setProcessEnvironment(env);
-    program.setProgram(WORTWISE_PROGRAM);
-    program.start();
-    ASSERT_TRUE(program.waitForStarted(5000));
-    QElapsedTimer waited;
-    waited.start();
-    while (!HandlesSigterm(program.processId()) && waited.elapsed() < 10000) QTest::qWait(2);
-    ASSERT_TRUE(HandlesSigterm(program.processId()));
-    if (c.settle_ms > 0) QTest::qWait(c.settle_ms);
-    ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
-    kill(pid_t(program.processId()), c.signal);
-    ASSERT_TRUE(program.waitForFinished(5000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    const ProgramRun run = RunProgramUntilSignal(config.path(), c.signal, c.settle_ms);
+    EXPECT_TRUE(run.normal_exit) << run.errors;
+    EXPECT_EQ(run.exit_code, 0) << run.errors;
+    // What closing the window keeps: the first run's figures.
+    EXPECT_EQ(StoredText(config.path(), kGrainKey, "Grain 1"), "20");
   }
+}
+
+TEST_F(SignalTest, TheProgramClosesItsStartUpErrorBoxOnASignal) {
+  // A remembered volume that is no number: the creation handler's first
+  // calculation fails and the program shows its box before the window.
+  QTemporaryDir config;
+  {
+    TRegistry registry(
+        std::make_unique<SqliteStore>((config.path() + "/wortwise/registry.db").toStdString()));
+    ASSERT_TRUE(registry.OpenKey(kWortKey, true));
+    registry.WriteString("Volume", "abc");
+  }
+  // Long enough for the box to be up: the box shown while a close is pending
+  // goes to the error output instead.
+  const ProgramRun run = RunProgramUntilSignal(config.path(), SIGTERM, 1500);
+  EXPECT_TRUE(run.normal_exit) << run.errors;
+  EXPECT_EQ(run.exit_code, 0) << run.errors;
+  EXPECT_EQ(run.errors.find("is not a valid floating point value"), std::string::npos)
+      << run.errors;
+  // The close went on to save, as closing the window does.
+  EXPECT_EQ(StoredText(config.path(), kWortKey, "Volume"), "abc");
+  EXPECT_EQ(StoredText(config.path(), kGrainKey, "Grain 1"), "20");
 }
 
 }  // namespace

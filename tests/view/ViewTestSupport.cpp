@@ -23,7 +23,17 @@ std::vector<std::string> TBoxCloser::Texts() const {
 
 void TBoxCloser::Poll() {
   QMessageBox* box = OpenBox();
-  if (!closing_ || box == nullptr || !box->isVisible()) return;
+  if (box == nullptr || !box->isVisible()) return;
+  if (!closing_) {
+    if (box != waiting_) {
+      waiting_ = box;
+      waited_.start();
+    }
+    if (waited_.elapsed() < 5000) return;
+    ++forced;
+    box->reject();
+    return;
+  }
   ShownBox seen;
   seen.caption = box->windowTitle().toStdString();
   seen.text = box->text().toStdString();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTimer>
 #include <string>
@@ -18,11 +19,15 @@ struct ShownBox {
 };
 
 // Watches for modal message boxes and, unless told to leave them, records
-// each one and clicks its OK button, as a user would.
+// each one and clicks its OK button, as a user would. A box left alone is
+// still closed after a few seconds, and counted, so that a test whose box
+// nothing else closes fails instead of hanging.
 class TBoxCloser {
  public:
   TBoxCloser();
   void SetClosing(bool closing) { closing_ = closing; }
+  // Boxes left alone that had to be closed at the deadline.
+  int forced = 0;
   // The box up now, if any.
   static QMessageBox* OpenBox();
 
@@ -33,6 +38,8 @@ class TBoxCloser {
   void Poll();
   QTimer timer_;
   bool closing_ = true;
+  QMessageBox* waiting_ = nullptr;
+  QElapsedTimer waited_;
 };
 
 }  // namespace wortwise
