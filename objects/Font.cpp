@@ -40,8 +40,17 @@ void TFont::SetStyle(TFontStyles style) {
   Changed();
 }
 
-std::int32_t TFont::Size() const { return -MulDiv(height_, 72, pixels_per_inch_); }
-void TFont::SetSize(std::int32_t points) { SetHeight(-MulDiv(points, pixels_per_inch_, 72)); }
+namespace {
+// Negation as 32-bit integers wrap: the most negative height stays itself instead of overflowing.
+std::int32_t Negated(std::int32_t v) {
+  return static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(v));
+}
+}  // namespace
+
+std::int32_t TFont::Size() const { return Negated(MulDiv(height_, 72, pixels_per_inch_)); }
+void TFont::SetSize(std::int32_t points) {
+  SetHeight(Negated(MulDiv(points, pixels_per_inch_, 72)));
+}
 
 void TFont::Assign(const TFont& other) {
   color_ = other.color_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -108,6 +109,12 @@ TEST(Font, ControlsFollowTheirParentsFontUntilGivenTheirOwn) {
   form.Font().SetHeight(-13);
   EXPECT_EQ(child->Font().Height(), -11);
   EXPECT_EQ(form.Font().Size(), 10);
+}
+
+TEST(Font, ASizeWhoseHeightIsTheMostNegativeIntegerKeepsIt) {
+  TFont font;
+  font.SetSize(-1610612736);  // 96 / 72 of it is -2^31
+  EXPECT_EQ(font.Height(), INT32_MIN);
 }
 
 }  // namespace
