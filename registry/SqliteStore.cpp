@@ -162,9 +162,6 @@ bool SqliteStore::OpenConnection(bool create) {
   }
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   Exec("PRAGMA foreign_keys = ON");
-  // A rollback journal rather than WAL: a reader then never leaves -wal/-shm files behind, and
-  // FULL syncs the journal before the file is touched, so a power cut keeps the old or the new.
-  Exec("PRAGMA synchronous = FULL");
   return true;
 }
 
@@ -331,8 +328,17 @@ bool SqliteStore::MoveAside() {
 bool SqliteStore::BeginWrite() {
   if (in_transaction_) return true;
   if (broken_ || file_.empty()) return false;
+  if (StartWrite()) return true;
+  // The write is lost, so later ones must not land on their own: a save would otherwise keep
+  // part of its figures (those written once a lock held elsewhere went away), and every later
+  // write would wait out the busy timeout again.
+  broken_ = true;
+  return false;
+}
+
+bool SqliteStore::StartWrite() {
   // A save need not look at the file before it holds the lock: everything is checked under it.
-  if (state_ == State::Unprobed && !OpenConnection(false)) {
+  if (state_ == State::Unprobed && !db_ && !OpenConnection(false)) {
     state_ = Exists(file_) ? State::Unavailable : State::Absent;
   }
 
@@ -351,9 +357,14 @@ bool SqliteStore::BeginWrite() {
       if (!OpenConnection(true)) return false;
     }
     if (sqlite3_db_readonly(db_, "main") == 1) return false;
+    // A rollback journal rather than WAL: a reader then never leaves -wal/-shm files behind, and
+    // FULL syncs the journal before the file is touched, so a power cut keeps the old or the new.
+    // Set for writing only: the pragma reads the schema, which while another program holds the
+    // file waits out the busy timeout, and a start that only reads would wait twice.
     // IMMEDIATE takes the write lock now: a second instance saving at the same moment waits
     // here for the first to commit, instead of both reading and then failing to upgrade.
-    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (!Exec("PRAGMA synchronous = FULL") ||
+        sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
       if (IsDamage(sqlite3_errcode(db_))) {
         state_ = State::Unreadable;
         continue;

@@ -74,6 +74,7 @@ class SqliteStore final : public RegistryStore {
   Check CheckSchema();
   bool CreateSchema();
   bool BeginWrite();
+  bool StartWrite();
   bool MoveAside();
   // After a failed statement inside the transaction: whether SQLite abandoned the transaction.
   void NoteFailure();
