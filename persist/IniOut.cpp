@@ -11,7 +11,14 @@ namespace {
 
 constexpr char kItemSeparator = ';';
 
-enum ItemField { kTarget = 0, kProperty = 1, kDefault = 2, kKeyPath = 3, kValueName = 4, kNoSave = 6 };
+enum ItemField {
+  kTarget = 0,
+  kProperty = 1,
+  kDefault = 2,
+  kKeyPath = 3,
+  kValueName = 4,
+  kNoSave = 6
+};
 
 std::string Field(std::string_view line, ItemField field) {
   return ExtractField(line, field, kItemSeparator);
@@ -104,6 +111,7 @@ namespace {
 
 // One line that names a property to keep, with its fields read.
 struct Item {
+  int line;
   TObject* target;
   const TPropInfo* property;
   std::string default_text, key_path, value_name;
@@ -113,9 +121,10 @@ struct Item {
 // CurrentForm; one registry object serves every line and is released however
 // the walk ends; lines that name nothing, or a target or property that does
 // not exist, are passed over without touching the registry; each remaining
-// line runs under a guard that discards whatever it raises.
+// line runs under a guard that discards whatever it raises. Gives why the
+// store could not be read, if it could not.
 template <typename Handle>
-void ForEachItem(TIniOut& component, bool saving, Handle&& handle) {
+std::string ForEachItem(TIniOut& component, bool saving, Handle&& handle) {
   TForm& form = OwnerForm(component);
   CurrentForm = &form;
   TRegistry registry;
@@ -129,8 +138,12 @@ void ForEachItem(TIniOut& component, bool saving, Handle&& handle) {
     if (saving && Field(line, kNoSave) == "1") continue;
     const Resolved resolved = Resolve(form, Field(line, kTarget), Field(line, kProperty));
     if (resolved.target == nullptr || resolved.property == nullptr) continue;
-    const Item item{resolved.target, resolved.property, saving ? "" : Field(line, kDefault),
-                    Field(line, kKeyPath), Field(line, kValueName)};
+    const Item item{i,
+                    resolved.target,
+                    resolved.property,
+                    saving ? "" : Field(line, kDefault),
+                    Field(line, kKeyPath),
+                    Field(line, kValueName)};
     try {
       registry.CloseKey();
       handle(registry, item);
@@ -139,22 +152,30 @@ void ForEachItem(TIniOut& component, bool saving, Handle&& handle) {
       // nothing is shown.
     }
   }
+  return saving ? std::string() : registry.StoreProblem();
 }
 
 }  // namespace
 
 void TIniOut::LoadFromRegistry() {
-  ForEachItem(*this, false, [](TRegistry& registry, const Item& item) {
+  std::map<int, std::string> restored;
+  const std::string problem = ForEachItem(*this, false, [&](TRegistry& registry, const Item& item) {
     if (registry.OpenKey(item.key_path, false) && registry.ValueExists(item.value_name)) {
       TextToProperty(item.target, item.property, registry.ReadString(item.value_name));
     } else {
       TextToProperty(item.target, item.property, item.default_text);
     }
+    restored[item.line] = PropertyToText(item.target, item.property);
   });
+  unread_ = problem.empty() ? std::map<int, std::string>() : std::move(restored);
 }
 
 void TIniOut::SaveToRegistry() {
-  ForEachItem(*this, true, [](TRegistry& registry, const Item& item) {
+  ForEachItem(*this, true, [this](TRegistry& registry, const Item& item) {
+    const auto unread = unread_.find(item.line);
+    if (unread != unread_.end() && PropertyToText(item.target, item.property) == unread->second) {
+      return;
+    }
     if (registry.OpenKey(item.key_path, true)) {
       registry.WriteString(item.value_name, PropertyToText(item.target, item.property));
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,7 +23,7 @@ enum TRegRoots : std::uint8_t {
   DYN_DATA,
 };
 inline constexpr std::string_view kRegRootNames[] = {
-    "CLASSES_ROOT", "CURRENT_USER",   "LOCAL_MACHINE", "USERS",
+    "CLASSES_ROOT",     "CURRENT_USER",   "LOCAL_MACHINE", "USERS",
     "PERFORMANCE_DATA", "CURRENT_CONFIG", "DYN_DATA"};
 inline constexpr TTypeInfo kTypeTRegRoots = EnumType("TRegRoots", kRegRootNames);
 
@@ -60,6 +61,11 @@ class TIniOut : public TComponent {
   std::string file_name_;
   std::unique_ptr<TStringList> items_;
   TRegRoots registry_root_ = CURRENT_USER;
+  // By line: the text each property held after a load that could not read the store (another
+  // program held it past the busy timeout, or it is damaged) and so gave defaults. A save
+  // passes over a property that still holds that text: it would write over figures that were
+  // never read.
+  std::map<int, std::string> unread_;
 };
 
 // Whether load and save look at an item line at all: any of its target,
