@@ -130,8 +130,13 @@ constexpr SystemColorRow kSystemColors[] = {
     {24, QPalette::ToolTipBase},      // clInfoBk
 };
 
+// Sets a role of the widget's palette, leaving the palette alone where it
+// holds that colour already: every palette or font set on a widget costs a
+// round of change events and style work, and most controls only keep what
+// their parent has.
 void SetColorRole(QWidget& widget, QPalette::ColorRole role, TColor color) {
   QPalette palette = widget.palette();
+  const QPalette before = palette;
   if (color < 0) {
     const int index = color - SystemColor(0);
     const auto* row = std::find_if(std::begin(kSystemColors), std::end(kSystemColors),
@@ -144,7 +149,11 @@ void SetColorRole(QWidget& widget, QPalette::ColorRole role, TColor color) {
   } else {
     palette.setColor(role, QColor(color & 0xff, (color >> 8) & 0xff, (color >> 16) & 0xff));
   }
-  widget.setPalette(palette);
+  if (!(palette == before)) widget.setPalette(palette);
+}
+
+void SetFont(QWidget& widget, const QFont& font) {
+  if (!(widget.font() == font)) widget.setFont(font);
 }
 
 QString ToQString(const std::string& text) { return QString::fromStdString(text); }
@@ -167,7 +176,7 @@ class TQtPeer : public TControlPeer {
   QWidget& Widget() const { return widget_; }
 
   virtual void Apply() {
-    widget_.setFont(ToQFont(control_.Font(), view_));
+    SetFont(widget_, ToQFont(control_.Font(), view_));
     ApplyText();
     ApplyBounds();
     widget_.setEnabled(control_.Enabled());
@@ -320,7 +329,7 @@ class TFormPeer : public TQtPeer {
   void Apply() override {
     SetColorRole(widget_, QPalette::Window, control_.Color());
     SetColorRole(widget_, QPalette::WindowText, control_.Font().Color());
-    widget_.setFont(ToQFont(control_.Font(), view_));
+    SetFont(widget_, ToQFont(control_.Font(), view_));
     ApplyText();
     ApplyBounds();
     widget_.setEnabled(control_.Enabled());

@@ -3,7 +3,8 @@
 //  - the time from starting the process to the first frame of its window,
 //    seen as the window's pixels turning from blank to painted;
 //  - the resident memory once the window is up and the program idle.
-// Prints the medians and their ratios in the form the other suites use.
+// Prints the medians and their ratios in the form the other suites use, and
+// for the time also the ratio of the fastest runs.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -249,6 +250,10 @@ int main() {
               "goal");
   PrintRatio("wortwise start to first frame / bare window", Median(time_program),
              Median(time_bare));
+  // The fastest runs, which other work on the machine disturbed least.
+  PrintRatio("fastest start to first frame / bare window",
+             *std::min_element(time_program.begin(), time_program.end()),
+             *std::min_element(time_bare.begin(), time_bare.end()));
   std::printf("\n%-44s %12s %12s %8s %6s\n", "measured / baseline", "KiB", "baseline KiB", "ratio",
               "goal");
   PrintRatio("wortwise resident when idle / bare window", double(Median(memory_program)),
