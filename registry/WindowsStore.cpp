@@ -30,6 +30,15 @@ bool IsRootHandle(HKEY key) {
 HKEY AsHandle(RegistryStore::Key key) { return reinterpret_cast<HKEY>(key); }
 RegistryStore::Key AsKey(HKEY key) { return reinterpret_cast<RegistryStore::Key>(key); }
 
+bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
 class WindowsStore final : public RegistryStore {
  public:
   Key RootKey(RegistryRoot root) override { return AsKey(RootHandle(root)); }
@@ -76,7 +85,7 @@ class WindowsStore final : public RegistryStore {
         ERROR_SUCCESS) {
       return std::nullopt;
     }
-    RegistryValue value{value_name, RegistryType::None, {}};
+    RegistryValue value{StoredName(key, value_name), RegistryType::None, {}};
     // Another program may make the value longer between the two calls; measure again then.
     for (int attempt = 0; attempt < 8; ++attempt) {
       value.data.resize(size);
@@ -97,9 +106,36 @@ class WindowsStore final : public RegistryStore {
 
   bool SetValue(Key key, std::string_view name, RegistryType type, std::string_view data) override {
     const std::string value_name(name);
+    // For text types RegSetValueExA stores one byte more than it is given when the given bytes
+    // do not end in a zero and the byte after them is one: it takes that for a terminating zero
+    // the caller forgot to count. The value must hold the given bytes alone, so the byte after
+    // them is made one that is not zero.
+    std::string bytes(data);
+    bytes.push_back('\x01');
     return RegSetValueExA(AsHandle(key), value_name.c_str(), 0, static_cast<DWORD>(type),
-                          reinterpret_cast<const BYTE*>(data.data()),
+                          reinterpret_cast<const BYTE*>(bytes.data()),
                           static_cast<DWORD>(data.size())) == ERROR_SUCCESS;
+  }
+
+  // A value is found whatever the case of the name asked for, but it keeps the spelling it was
+  // first written with; that is the name a read gives back.
+  std::string StoredName(Key key, const std::string& asked) {
+    DWORD max_name = 0;
+    if (RegQueryInfoKeyA(AsHandle(key), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                         nullptr, &max_name, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+      return asked;
+    }
+    std::string name(max_name + 1, '\0');
+    for (DWORD index = 0;; ++index) {
+      DWORD name_size = static_cast<DWORD>(name.size());
+      if (RegEnumValueA(AsHandle(key), index, name.data(), &name_size, nullptr, nullptr, nullptr,
+                        nullptr) != ERROR_SUCCESS) {
+        return asked;
+      }
+      if (SameTextIgnoringCase(std::string_view(name.data(), name_size), asked)) {
+        return name.substr(0, name_size);
+      }
+    }
   }
 
   bool DeleteValue(Key key, std::string_view name) override {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,12 @@
 #include "persist/PropertyText.h"
 #include "registry/Registry.h"
 
+#ifdef _WIN32
+#include "tests/support/ScratchRegistry.h"
+#else
+#include <unistd.h>
+#endif
+
 namespace wortwise {
 namespace {
 
@@ -20,25 +28,42 @@ namespace fs = std::filesystem;
 constexpr const char* kHop1 = "Software\\Quorvik\\Wortwise\\Hop Addition 1";
 constexpr const char* kWort = "Software\\Quorvik\\Wortwise\\Wort";
 
-// Every test gets a store of its own in a fresh configuration folder.
+// Every test gets a store of its own: a fresh configuration folder, or on Windows fresh keys in
+// place of the registry roots.
 class StoreFixture : public ::testing::Test {
  protected:
   void SetUp() override {
+#ifdef _WIN32
+    scratch_ = std::make_unique<testing::ScratchRegistry>();
+#else
     dir_ = fs::temp_directory_path() /
            ("wortwise-iniout-" + std::to_string(::getpid()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+#endif
     SetErrorDisplay([this](const std::string&, const std::string& text) { shown.push_back(text); });
   }
   void TearDown() override {
     SetErrorDisplay(nullptr);
     SetDecimalSeparator('.');
+#ifdef _WIN32
+    scratch_.reset();
+#else
     fs::remove_all(dir_);
+#endif
   }
 
-  fs::path StoreFile() const { return dir_ / "wortwise" / "registry.db"; }
+  // No key and no value under the root; on Linux not even the store file.
+  bool NothingStored() {
+#ifndef _WIN32
+    if (fs::exists(dir_ / "wortwise" / "registry.db")) return false;
+#endif
+    TRegistry registry;
+    return registry.OpenKey("\\", false) && registry.SubKeyNames().empty() &&
+           registry.Values().empty();
+  }
 
   std::optional<RegistryValue> Stored(const std::string& key, const std::string& name) {
     TRegistry registry;
@@ -63,7 +88,11 @@ class StoreFixture : public ::testing::Test {
     form->Close();
   }
 
+#ifdef _WIN32
+  std::unique_ptr<testing::ScratchRegistry> scratch_;
+#else
   fs::path dir_;
+#endif
   std::vector<std::string> shown;
 };
 
@@ -97,7 +126,7 @@ TEST_F(StoreFixture, FirstRunShowsTheDefaultsAndCreatesNothing) {
   EXPECT_EQ(form->EditTotalBU->Text(), "63.4655667765256");
   EXPECT_EQ(form->EditABV->Text(), "6.60582021096474");
   EXPECT_TRUE(shown.empty());
-  EXPECT_FALSE(fs::exists(StoreFile()));
+  EXPECT_TRUE(NothingStored());
 }
 
 TEST_F(StoreFixture, TextsComeBackExactlyAsTheyWereAtClose) {
@@ -125,7 +154,9 @@ TEST_F(StoreFixture, TheFirstValueNameLosesItsTrailingBlank) {
   ASSERT_TRUE(registry.OpenKey(kHop1, false));
   std::vector<std::string> names;
   for (const RegistryValue& v : registry.Values()) names.push_back(v.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"Boil Time", "Quantity", "Alpha Acid"}));
+  // Stores list values in orders of their own (Wine's registry by name), so by name here.
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Alpha Acid", "Boil Time", "Quantity"}));
 }
 
 TEST_F(StoreFixture, AValueOfAnotherTypeKeepsTheLayoutTextUntilTheNextSave) {
@@ -288,7 +319,7 @@ TEST_F(ItemsTest, AnOwnerThatIsNoFormIsAnInvalidCast) {
     EXPECT_STREQ(e.what(), "Invalid class typecast");
   }
   EXPECT_EQ(CurrentForm, form.get());
-  EXPECT_FALSE(fs::exists(StoreFile()));
+  EXPECT_TRUE(NothingStored());
 }
 
 TEST_F(ItemsTest, AFailingHandlerIsContainedInItsLine) {

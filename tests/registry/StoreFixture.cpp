@@ -1,13 +1,16 @@
 #include "tests/registry/StoreFixture.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace wortwise {
@@ -31,34 +34,80 @@ namespace wortwise::testing {
 
 namespace fs = std::filesystem;
 
-void StoreFixture::SetUp() {
+namespace {
+
+// A new folder of its own under the temporary folder.
+std::string MakeTemporaryFolder() {
+#ifdef _WIN32
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path folder =
+        fs::temp_directory_path() / ("wortwise-registry-" + std::to_string(random() % 1000000000));
+    std::error_code error;
+    if (fs::create_directory(folder, error)) return folder.string();
+  }
+  return {};
+#else
   std::string pattern = (fs::temp_directory_path() / "wortwise-registry-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  root_ = pattern;
-  config_ = root_ + "/config";
-  folder_ = config_ + "/wortwise";
-  db_ = folder_ + "/registry.db";
+  return ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+#endif
+}
+
+}  // namespace
+
+void StoreFixture::SetUp() {
+  root_ = MakeTemporaryFolder();
+  ASSERT_FALSE(root_.empty());
+#ifndef _WIN32
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME")) {
     had_xdg_ = true;
     saved_xdg_ = xdg;
   }
+#endif
+  UseFreshStore("config");
+}
+
+void StoreFixture::UseFreshStore(const std::string& name) {
+  config_ = root_ + "/" + name;
+  folder_ = config_ + "/wortwise";
+  db_ = folder_ + "/registry.db";
+#ifdef _WIN32
+  scratch_.reset();  // the outer keys stand in again before the new ones take over
+  scratch_ = std::make_unique<ScratchRegistry>();
+#else
   ::setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+#endif
+}
+
+StoreFixture::State StoreFixture::CaptureStore() const {
+  State state{TakeSnapshot(), {}};
+#ifndef _WIN32
+  state.file_bytes = ReadBytes(db_);
+#endif
+  return state;
 }
 
 void StoreFixture::TearDown() {
+#ifdef _WIN32
+  scratch_.reset();
+#else
   if (had_xdg_) {
     ::setenv("XDG_CONFIG_HOME", saved_xdg_.c_str(), 1);
   } else {
     ::unsetenv("XDG_CONFIG_HOME");
   }
+#endif
   if (root_.empty()) return;
-  // Tests take permissions away; give them back so the folder can go.
   std::error_code error;
+#ifndef _WIN32
+  // Tests take permissions away; give them back so the folder can go.
   for (auto it = fs::recursive_directory_iterator(root_, error);
        !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
     ::chmod(it->path().c_str(), it->is_directory() ? 0700 : 0600);
   }
   ::chmod(root_.c_str(), 0700);
+#endif
   fs::remove_all(root_, error);
 }
 
@@ -75,8 +124,8 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 }
 
 bool PathExists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
+  std::error_code error;
+  return fs::exists(fs::symlink_status(path, error));
 }
 
 std::vector<std::string> FolderEntries(const std::string& folder) {
@@ -89,11 +138,13 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
   return names;
 }
 
+#ifndef _WIN32
 unsigned FileMode(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return 0;
   return st.st_mode & 07777;
 }
+#endif
 
 Snapshot TakeSnapshot(RegistryRoot root) {
   Snapshot snapshot;
@@ -110,6 +161,7 @@ Snapshot TakeSnapshot(RegistryRoot root) {
   return snapshot;
 }
 
+#ifndef _WIN32
 int RunInChild(const std::function<int()>& body) {
   std::fflush(nullptr);
   const pid_t pid = ::fork();
@@ -127,6 +179,7 @@ int RunInChild(const std::function<int()>& body) {
   if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
+#endif
 
 const StoredItem kWortwiseItems[19] = {
     {"Software\\Quorvik\\Wortwise\\Hop Addition 1", "Boil Time"},

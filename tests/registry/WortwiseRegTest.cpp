@@ -1,11 +1,18 @@
 // wortwise-reg as a user runs it: the built program, its output and exit code, and what it
 // leaves in the store.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,8 +30,157 @@ struct ToolRun {
   std::string err;
 };
 
+#ifdef _WIN32
+// One argument as the C run time of the started program splits its command line.
+std::string QuoteArgument(const std::string& arg) {
+  if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string::npos) return arg;
+  std::string quoted = "\"";
+  for (std::size_t i = 0;; ++i) {
+    std::size_t backslashes = 0;
+    while (i < arg.size() && arg[i] == '\\') {
+      ++backslashes;
+      ++i;
+    }
+    if (i == arg.size()) {
+      quoted.append(backslashes * 2, '\\');
+      break;
+    }
+    quoted.append(arg[i] == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+    quoted += arg[i];
+  }
+  return quoted + "\"";
+}
+
+// The built tool's path as Wine's drive Z: (the Linux root) shows it; a Windows path stays.
+std::string ToolPath() {
+  std::string path = WORTWISE_REG_PATH;
+  if (!path.empty() && path[0] == '/') path = "Z:" + path;
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+// ASCII text as it stands in a UTF-16 LE file.
+std::string Widen(const std::string& ascii) {
+  std::string wide;
+  for (char c : ascii) {
+    wide += c;
+    wide += '\0';
+  }
+  return wide;
+}
+
+// Replaces every `from` in a file's bytes, in UTF-16 LE (after its byte order mark) or in
+// single bytes, as the file is written.
+std::string ReplaceInFile(std::string bytes, const std::string& from, const std::string& to) {
+  const bool utf16 = bytes.rfind("\xFF\xFE", 0) == 0;
+  const std::string wide_from = utf16 ? Widen(from) : from;
+  const std::string wide_to = utf16 ? Widen(to) : to;
+  for (std::size_t at = bytes.find(wide_from); at != std::string::npos;
+       at = bytes.find(wide_from, at)) {
+    if (utf16 && at % 2 != 0) {
+      ++at;
+      continue;
+    }
+    bytes.replace(at, wide_from.size(), wide_to);
+    at += wide_to.size();
+  }
+  return bytes;
+}
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+    text.replace(at, from.size(), to);
+    at += to.size();
+  }
+  return text;
+}
+
+bool StartsWithIgnoringCase(const std::string& text, const std::string& prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(text[i])) !=
+        std::toupper(static_cast<unsigned char>(prefix[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+#endif
+
 class WortwiseReg : public StoreFixture {
  protected:
+#ifdef _WIN32
+  // The test's roots are stand-ins that only this process sees, so the tool, which sees the real
+  // ones, is pointed at the stand-in for HKEY_CURRENT_USER by its real path: it goes into every
+  // key the tool is given (arguments and files to import) and comes out of everything the tool
+  // prints and writes. The tool's CR LF line ends become "\n".
+  ToolRun Run(const std::vector<std::string>& args) {
+    const std::string scratch = scratch_->CurrentUserPath();
+    std::vector<std::string> given = args;
+    for (std::string& arg : given) {
+      for (const std::string root : {"HKCU\\", "HKEY_CURRENT_USER\\"}) {
+        if (StartsWithIgnoringCase(arg, root)) arg.insert(root.size(), scratch + "\\");
+      }
+    }
+    const bool importing = given.size() == 2 && given[0] == "import";
+    const std::string import_file = importing ? given[1] : std::string();
+    const bool rewritten = importing && PathExists(import_file);
+    const std::string original = rewritten ? ReadBytes(import_file) : std::string();
+    if (rewritten) {
+      std::string moved = original;
+      for (const std::string opening : {"[HKEY_CURRENT_USER\\", "[-HKEY_CURRENT_USER\\"}) {
+        moved = ReplaceInFile(moved, opening, opening + scratch + "\\");
+      }
+      WriteBytes(import_file, moved);
+    }
+
+    std::string command_line = QuoteArgument(ToolPath());
+    for (const std::string& arg : given) command_line += " " + QuoteArgument(arg);
+    const std::string out_file = root_ + "/stdout", err_file = root_ + "/stderr";
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    // No console to ask on: questions are answered "no".
+    const HANDLE in = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                  OPEN_EXISTING, 0, nullptr);
+    const HANDLE out = CreateFileA(out_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                   CREATE_ALWAYS, 0, nullptr);
+    const HANDLE err = CreateFileA(err_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                   CREATE_ALWAYS, 0, nullptr);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process{};
+    DWORD exit_code = static_cast<DWORD>(-1);
+    if (CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                       &startup, &process)) {
+      if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, 99);
+        WaitForSingleObject(process.hProcess, INFINITE);
+      }
+      GetExitCodeProcess(process.hProcess, &exit_code);
+      CloseHandle(process.hThread);
+      CloseHandle(process.hProcess);
+    } else {
+      ADD_FAILURE() << "cannot start " << command_line << ": error " << GetLastError();
+    }
+    CloseHandle(in);
+    CloseHandle(out);
+    CloseHandle(err);
+
+    if (rewritten) WriteBytes(import_file, original);
+    if (given.size() >= 3 && given[0] == "export" && PathExists(given[2])) {
+      WriteBytes(given[2], ReplaceInFile(ReadBytes(given[2]), "\\" + scratch, ""));
+    }
+    const auto shown = [&](const std::string& file) {
+      return ReplaceAll(ReplaceAll(ReadBytes(file), "\r\n", "\n"), "\\" + scratch, "");
+    };
+    return {static_cast<int>(exit_code), shown(out_file), shown(err_file)};
+  }
+#else
   ToolRun Run(const std::vector<std::string>& args) {
     const std::string out_file = root_ + "/stdout", err_file = root_ + "/stderr";
     std::fflush(nullptr);
@@ -47,6 +203,7 @@ class WortwiseReg : public StoreFixture {
     ::waitpid(child, &status, 0);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(out_file), ReadBytes(err_file)};
   }
+#endif
 
   void Seed() {
     TRegistry registry;
@@ -56,17 +213,69 @@ class WortwiseReg : public StoreFixture {
     ASSERT_TRUE(registry.OpenKey("\\Software\\Quorvik\\Wortwise\\Grain", true));
     registry.WriteString("Grain 1", "4.5");
   }
-
-  // Points the tool and the test at another store, empty until written.
-  void UseStore(const std::string& name) {
-    config_ = root_ + "/" + name;
-    folder_ = config_ + "/wortwise";
-    db_ = folder_ + "/registry.db";
-    ::setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
-  }
 };
 
 constexpr const char* kWort = "HKCU\\Software\\Quorvik\\Wortwise\\Wort";
+
+// An exported file's text, its encoding checked: on Windows UTF-16 LE with its byte order mark,
+// the only form in which Windows' own reg import reads a version 5 file; elsewhere UTF-8, the
+// store's encoding there. The tests' texts are ASCII.
+std::string ExportedText(const std::string& bytes) {
+#ifdef _WIN32
+  EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+  EXPECT_EQ(bytes.size() % 2, 0u);
+  std::string text;
+  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    text += bytes[i + 1] == '\0' ? bytes[i] : '?';
+  }
+  return text;
+#else
+  return bytes;
+#endif
+}
+
+// The store's encoding of a UTF-8 text: UTF-8 itself on Linux, the ANSI code page on Windows.
+std::string InStoreEncoding(const std::string& utf8) {
+#ifdef _WIN32
+  std::wstring wide(utf8.size(), L'\0');
+  wide.resize(static_cast<std::size_t>(
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                          static_cast<int>(wide.size()))));
+  std::string text(wide.size() * 4, '\0');
+  text.resize(static_cast<std::size_t>(
+      WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), text.data(),
+                          static_cast<int>(text.size()), nullptr, nullptr)));
+  return text;
+#else
+  return utf8;
+#endif
+}
+
+// Whether the store's encoding has a place for every character of the UTF-8 text.
+bool StoreEncodingHolds(const std::string& utf8) {
+#ifdef _WIN32
+  if (GetACP() == CP_UTF8) return true;
+  std::wstring wide(utf8.size(), L'\0');
+  wide.resize(static_cast<std::size_t>(
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                          static_cast<int>(wide.size()))));
+  BOOL defaulted = FALSE;
+  char text[64];
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                      text, sizeof text, nullptr, &defaulted);
+  return !defaulted;
+#else
+  (void)utf8;
+  return true;
+#endif
+}
+
+// The values ordered by name, for stores that list them in different orders.
+std::vector<RegistryValue> ByName(std::vector<RegistryValue> values) {
+  std::sort(values.begin(), values.end(),
+            [](const RegistryValue& a, const RegistryValue& b) { return a.name < b.name; });
+  return values;
+}
 
 TEST_F(WortwiseReg, AddThenQueryShowsValuesAndSubkeys) {
   Seed();
@@ -83,20 +292,29 @@ TEST_F(WortwiseReg, AddThenQueryShowsValuesAndSubkeys) {
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.out, "The operation completed successfully.\n");
   }
+  const std::map<std::string, std::string> lines = {
+      {"OG", "    OG    REG_SZ    1.050\n"},
+      {"Volume", "    Volume    REG_SZ    23\n"},
+      {"TG", "    TG    REG_SZ    1.010\n"},
+      {"Count", "    Count    REG_DWORD    0x2a\n"},
+      {"Mask", "    Mask    REG_DWORD    0xffffffff\n"},
+      {"Raw", "    Raw    REG_BINARY    00FF1A\n"},
+      {"", "    (Default)    REG_EXPAND_SZ    %HOME%\\brew\n"},
+  };
+  // The values come in the order the store lists them: the order of writing on the SQLite store
+  // and on Windows, by name under Wine.
+  std::string listed;
+  {
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey("Software\\Quorvik\\Wortwise\\Wort", false));
+    const std::vector<RegistryValue> values = registry.Values();
+    ASSERT_EQ(values.size(), lines.size());
+    for (const RegistryValue& value : values) listed += lines.at(value.name);
+  }
   const ToolRun query = Run({"query", kWort});
   EXPECT_EQ(query.exit_code, 0) << query.err;
-  EXPECT_EQ(query.out,
-            "\n"
-            "HKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise\\Wort\n"
-            "    OG    REG_SZ    1.050\n"
-            "    Volume    REG_SZ    23\n"
-            "    TG    REG_SZ    1.010\n"
-            "    Count    REG_DWORD    0x2a\n"
-            "    Mask    REG_DWORD    0xffffffff\n"
-            "    Raw    REG_BINARY    00FF1A\n"
-            "    (Default)    REG_EXPAND_SZ    %HOME%\\brew\n"
-            "\n"
-            "HKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise\\Wort\\Notes\n");
+  EXPECT_EQ(query.out, "\nHKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise\\Wort\n" + listed +
+                           "\nHKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise\\Wort\\Notes\n");
 
   const ToolRun one = Run({"query", "hkcu\\software\\quorvik\\wortwise\\wort", "/V", "tg"});
   EXPECT_EQ(one.exit_code, 0) << one.err;
@@ -153,7 +371,7 @@ struct ErrorCase {
 
 TEST_F(WortwiseReg, MistakesAreExplainedAndChangeNothing) {
   Seed();
-  const std::string before = ReadBytes(db_);
+  const State before = CaptureStore();
   const ErrorCase cases[] = {
       {"unknown root", {"query", "HKXX\\Software"}, "ERROR: 'HKXX\\Software' is not a key."},
       {"empty part", {"add", "HKCU\\Software\\\\X"}, "ERROR: 'HKCU\\Software\\\\X' is not a key."},
@@ -203,9 +421,11 @@ TEST_F(WortwiseReg, MistakesAreExplainedAndChangeNothing) {
     EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
     EXPECT_EQ(run.out, "");
   }
-  EXPECT_TRUE(ReadBytes(db_) == before);
+  EXPECT_TRUE(CaptureStore() == before);
 }
 
+#ifndef _WIN32
+// The SQLite store's own failure; the registry has no file of its own to damage.
 TEST_F(WortwiseReg, ADamagedStoreIsNamedAndLeftAlone) {
   Seed();
   WriteBytes(db_, "not a store at all");
@@ -219,6 +439,7 @@ TEST_F(WortwiseReg, ADamagedStoreIsNamedAndLeftAlone) {
                 "change moves it aside.\n");
   EXPECT_EQ(ReadBytes(db_), "not a store at all");
 }
+#endif
 
 TEST_F(WortwiseReg, ShowsUsage) {
   const ToolRun help = Run({"/?"});
@@ -258,7 +479,7 @@ TEST_F(WortwiseReg, ExportThenImportIntoAnEmptyStoreGivesTheSameValues) {
   const std::string file = root_ + "/backup.reg";
   const ToolRun out = Run({"export", "HKEY_CURRENT_USER\\Software\\Quorvik", file});
   ASSERT_EQ(out.exit_code, 0) << out.err;
-  const std::string text = ReadBytes(file);
+  const std::string text = ExportedText(ReadBytes(file));
   EXPECT_EQ(text.rfind("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software"
                        "\\Quorvik]\r\n",
                        0),
@@ -271,7 +492,7 @@ TEST_F(WortwiseReg, ExportThenImportIntoAnEmptyStoreGivesTheSameValues) {
   EXPECT_EQ(again.exit_code, 1) << "an existing file is kept without /y";
   EXPECT_EQ(Run({"export", "HKCU\\Software\\Quorvik", file, "/y"}).exit_code, 0);
 
-  UseStore("restored");
+  UseFreshStore("restored");
   const ToolRun in = Run({"import", file});
   ASSERT_EQ(in.exit_code, 0) << in.err;
   Snapshot imported = TakeSnapshot();
@@ -309,7 +530,7 @@ struct MalformedCase {
 
 TEST_F(WortwiseReg, AMalformedFileIsReportedWithItsLineAndChangesNothing) {
   Seed();
-  const std::string before = ReadBytes(db_);
+  const State before = CaptureStore();
   const std::string good =
       "Windows Registry Editor Version 5.00\r\n"
       "\r\n"
@@ -343,7 +564,7 @@ TEST_F(WortwiseReg, AMalformedFileIsReportedWithItsLineAndChangesNothing) {
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.err.rfind("ERROR: " + file + ", " + c.message, 0), 0u) << run.err;
     EXPECT_NE(run.err.find("Nothing was imported.\n"), std::string::npos) << run.err;
-    EXPECT_TRUE(ReadBytes(db_) == before);
+    EXPECT_TRUE(CaptureStore() == before);
   }
 
   WriteBytes(file, "Windows Registry Editor Version 4.00\r\n\r\n[HKEY_CURRENT_USER\\X]\r\n");
@@ -356,7 +577,7 @@ TEST_F(WortwiseReg, AMalformedFileIsReportedWithItsLineAndChangesNothing) {
   run = Run({"import", file});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_NE(run.err.find(", line 1: the file is empty"), std::string::npos) << run.err;
-  EXPECT_TRUE(ReadBytes(db_) == before);
+  EXPECT_TRUE(CaptureStore() == before);
 }
 
 // Each byte of the text as one UTF-16 code unit: ASCII, and Latin-1 for the rest.
@@ -396,24 +617,24 @@ TEST_F(WortwiseReg, Regedit4AndUtf16FilesImportTheSameValues) {
       "\r\n");
   std::vector<Snapshot> results;
   for (const std::string* file_text : {&v4, &v5}) {
-    UseStore("store" + std::to_string(results.size()));
+    UseFreshStore("store" + std::to_string(results.size()));
     const std::string file = root_ + "/in.reg";
     WriteBytes(file, *file_text);
     const ToolRun run = Run({"import", file});
     EXPECT_EQ(run.exit_code, 0) << run.err;
     results.push_back(TakeSnapshot());
   }
-  const std::vector<RegistryValue> wort = results[0]["Software\\Quorvik\\Wortwise\\Wort"];
+  const std::vector<RegistryValue> wort = ByName(results[0]["Software\\Quorvik\\Wortwise\\Wort"]);
   ASSERT_EQ(wort.size(), 5u);
-  EXPECT_EQ(wort[0], (RegistryValue{"OG", RegistryType::String, "1.050"}));
-  EXPECT_EQ(wort[1], (RegistryValue{"", RegistryType::String, "default"}));
-  EXPECT_EQ(wort[2], (RegistryValue{"Count", RegistryType::DWord, "\x2a\0\0\0"s}));
+  EXPECT_EQ(wort[0], (RegistryValue{"", RegistryType::String, "default"}));
+  EXPECT_EQ(wort[1], (RegistryValue{"Count", RegistryType::DWord, "\x2a\0\0\0"s}));
+  EXPECT_EQ(wort[2], (RegistryValue{"OG", RegistryType::String, "1.050"}));
   EXPECT_EQ(wort[3], (RegistryValue{"Path", RegistryType::ExpandString, "%HOME%\\b\0"s}));
   EXPECT_EQ(wort[4], (RegistryValue{"Raw", RegistryType::Binary, "\xde\xad\xbe\xef"}));
   EXPECT_EQ(results[1], results[0]);
 }
 
-TEST_F(WortwiseReg, Utf16TextArrivesInUtf8) {
+TEST_F(WortwiseReg, Utf16TextArrivesInTheStoresEncoding) {
   const std::string file = root_ + "/in.reg";
   WriteBytes(file, Utf16Le("Windows Registry Editor Version 5.00\r\n\r\n"
                            "[HKEY_CURRENT_USER\\Software\\M\xFCnze]\r\n"
@@ -423,11 +644,51 @@ TEST_F(WortwiseReg, Utf16TextArrivesInUtf8) {
   const ToolRun run = Run({"import", file});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   TRegistry registry;
-  ASSERT_TRUE(registry.OpenKey("Software\\M\xC3\xBCnze", false));
-  EXPECT_EQ(registry.ReadString("Gr\xC3\xBC\xC3\x9F"
-                                "e"),
-            "s\xC3\xBC\xC3\x9F");
-  EXPECT_EQ(registry.ReadValue("Path")->data, "M\xC3\xBC\0"s);
+  ASSERT_TRUE(registry.OpenKey("Software\\" + InStoreEncoding("M\xC3\xBCnze"), false));
+  EXPECT_EQ(registry.ReadString(InStoreEncoding("Gr\xC3\xBC\xC3\x9F"
+                                                "e")),
+            InStoreEncoding("s\xC3\xBC\xC3\x9F"));
+  EXPECT_EQ(registry.ReadValue("Path")->data, InStoreEncoding("M\xC3\xBC") + "\0"s);
+#ifdef _WIN32
+  // Programs that read the registry in Unicode see the same characters.
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\M\u00FCnze", 0, KEY_READ, &key),
+            ERROR_SUCCESS);
+  wchar_t text[16] = {};
+  DWORD size = sizeof text - sizeof(wchar_t);
+  EXPECT_EQ(RegQueryValueExW(key, L"Gr\u00FC\u00DFe", nullptr, nullptr,
+                             reinterpret_cast<BYTE*>(text), &size),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(std::wstring(text, size / sizeof(wchar_t)), L"s\u00FC\u00DF");
+#endif
+}
+
+TEST_F(WortwiseReg, TextTheStoreCannotHoldIsRefusedNotChanged) {
+  Seed();
+  const State before = CaptureStore();
+  // An omega, in UTF-16 LE: UTF-8 holds it, the Western ANSI code pages do not.
+  const std::string omega = "\xA9\x03";
+  const std::string file = root_ + "/in.reg";
+  WriteBytes(file, Utf16Le("Windows Registry Editor Version 5.00\r\n\r\n"
+                           "[HKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise\\Wort]\r\n"
+                           "\"Volume\"=\"25\"\r\n"
+                           "\"Unit\"=\"") +
+                       omega + Utf16Le("\"\r\n").substr(2));
+  const ToolRun run = Run({"import", file});
+  if (StoreEncodingHolds("\xCE\xA9")) {
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey("Software\\Quorvik\\Wortwise\\Wort", false));
+    EXPECT_EQ(registry.ReadString("Unit"), InStoreEncoding("\xCE\xA9"));
+  } else {
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err.rfind("ERROR: " + file + ", line 5: a name or text has characters that", 0),
+              0u)
+        << run.err;
+    EXPECT_NE(run.err.find("Nothing was imported.\n"), std::string::npos) << run.err;
+    EXPECT_TRUE(CaptureStore() == before) << "not even the line before it";
+  }
 }
 
 }  // namespace

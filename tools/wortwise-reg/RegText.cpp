@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace wortwise::reg {
 namespace {
 
@@ -145,19 +149,46 @@ bool IsTextType(RegistryType type) {
          type == RegistryType::MultiString;
 }
 
-std::string Decode(std::string_view bytes) {
+// The file's text, and whether it is UTF-8 (a file with a byte order mark) rather than the
+// system's 8-bit encoding.
+struct DecodedFile {
+  std::string text;
+  bool utf8;
+};
+
+DecodedFile Decode(std::string_view bytes) {
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
       static_cast<unsigned char>(bytes[1]) == 0xFE) {
     if (bytes.size() % 2 != 0) throw RegParseError{1, "the UTF-16 file has an odd number of bytes"};
-    return Utf16LeToUtf8(bytes.substr(2));
+    return {Utf16LeToUtf8(bytes.substr(2)), true};
   }
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
       static_cast<unsigned char>(bytes[1]) == 0xFF) {
     throw RegParseError{1, "big-endian UTF-16 is not supported; save the file as UTF-16 LE"};
   }
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-  return std::string(bytes);
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return {std::string(bytes.substr(3)), true};
+  return {std::string(bytes), false};
 }
+
+RegParseError Unrepresentable(int line) {
+#ifdef _WIN32
+  return RegParseError{line, "a name or text has characters that this system's ANSI code page (" +
+                                 std::to_string(GetACP()) + ") cannot hold"};
+#else
+  return RegParseError{line, "a name or text has characters that cannot be stored"};
+#endif
+}
+
+#ifdef _WIN32
+std::wstring ToWide(std::string_view utf16) {
+  std::wstring wide(utf16.size() / 2, L'\0');
+  for (std::size_t k = 0; k < wide.size(); ++k) {
+    wide[k] = static_cast<wchar_t>(static_cast<unsigned char>(utf16[2 * k]) |
+                                   static_cast<unsigned char>(utf16[2 * k + 1]) << 8);
+  }
+  return wide;
+}
+#endif
 
 std::vector<std::string_view> SplitLines(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -335,9 +366,62 @@ std::string Utf16LeToUtf8(std::string_view utf16) {
   return out;
 }
 
+std::string LocalToUtf16Le(std::string_view text) {
+#ifdef _WIN32
+  if (text.empty()) return {};
+  const int units =
+      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(units), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), units);
+  std::string out;
+  for (wchar_t unit : wide) AppendUtf16(out, static_cast<std::uint32_t>(unit));
+  return out;
+#else
+  return Utf8ToUtf16Le(text);
+#endif
+}
+
+std::optional<std::string> Utf16LeToLocal(std::string_view utf16) {
+#ifdef _WIN32
+  const std::wstring wide = ToWide(utf16);
+  if (wide.empty()) return std::string();
+  // A UTF-8 code page holds every character; the others are asked whether they had to stand in
+  // a default character, and never to fit a character to a look-alike.
+  const bool utf8 = GetACP() == CP_UTF8;
+  BOOL defaulted = FALSE;
+  const int size = WideCharToMultiByte(CP_ACP, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, wide.data(),
+                                       static_cast<int>(wide.size()), nullptr, 0, nullptr,
+                                       utf8 ? nullptr : &defaulted);
+  std::string text(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_ACP, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, wide.data(),
+                      static_cast<int>(wide.size()), text.data(), size, nullptr,
+                      utf8 ? nullptr : &defaulted);
+  if (size == 0 || defaulted) return std::nullopt;
+  return text;
+#else
+  return Utf16LeToUtf8(utf16);
+#endif
+}
+
+std::optional<std::string> Utf8ToLocal(std::string_view utf8) {
+#ifdef _WIN32
+  return Utf16LeToLocal(Utf8ToUtf16Le(utf8));
+#else
+  return std::string(utf8);
+#endif
+}
+
 std::vector<RegChange> ParseRegFile(std::string_view bytes) {
-  const std::string text = Decode(bytes);
+  const DecodedFile file = Decode(bytes);
+  const std::string& text = file.text;
   const std::vector<std::string_view> lines = SplitLines(text);
+  // Names and quoted texts as the store keeps them.
+  const auto local = [&](std::string value, int line) {
+    if (!file.utf8) return value;
+    std::optional<std::string> converted = Utf8ToLocal(value);
+    if (!converted) throw Unrepresentable(line);
+    return std::move(*converted);
+  };
 
   std::size_t index = 0;
   while (index < lines.size() && TrimRight(lines[index]).empty()) ++index;
@@ -369,7 +453,7 @@ std::vector<RegChange> ParseRegFile(std::string_view bytes) {
       std::string_view name = line.substr(1, close - 1);
       const bool remove = !name.empty() && name.front() == '-';
       if (remove) name.remove_prefix(1);
-      const std::optional<KeyName> key = ParseKeyName(name);
+      std::optional<KeyName> key = ParseKeyName(name);
       if (!key) {
         throw RegParseError{line_no, "'" + std::string(name) +
                                          "' is not a key name (it must start with a root such "
@@ -378,6 +462,7 @@ std::vector<RegChange> ParseRegFile(std::string_view bytes) {
       if (remove && key->path.empty()) {
         throw RegParseError{line_no, "a root key cannot be deleted"};
       }
+      key->path = local(std::move(key->path), line_no);
       changes.push_back(
           {remove ? RegChange::Kind::DeleteKey : RegChange::Kind::OpenKey, *key, {}, line_no});
       section = remove ? Section::Deleted : Section::Key;
@@ -398,7 +483,7 @@ std::vector<RegChange> ParseRegFile(std::string_view bytes) {
     if (line.front() == '@') {
       rest = line.substr(1);
     } else {
-      value.name = ParseQuoted(line, rest, line_no);
+      value.name = local(ParseQuoted(line, rest, line_no), line_no);
     }
     rest = TrimLeft(rest);
     if (rest.empty() || rest.front() != '=') {
@@ -413,7 +498,7 @@ std::vector<RegChange> ParseRegFile(std::string_view bytes) {
     if (!rest.empty() && rest.front() == '"') {
       std::string_view after;
       value.type = RegistryType::String;
-      value.data = ParseQuoted(rest, after, line_no);
+      value.data = local(ParseQuoted(rest, after, line_no), line_no);
       if (!TrimLeft(after).empty()) {
         throw RegParseError{line_no, "unexpected text after the quoted value"};
       }
@@ -466,7 +551,9 @@ std::vector<RegChange> ParseRegFile(std::string_view bytes) {
         if (value.data.size() % 2 != 0) {
           throw RegParseError{line_no, "UTF-16 text data has an odd number of bytes"};
         }
-        value.data = Utf16LeToUtf8(value.data);
+        std::optional<std::string> converted = Utf16LeToLocal(value.data);
+        if (!converted) throw Unrepresentable(line_no);
+        value.data = std::move(*converted);
       }
     } else {
       throw RegParseError{line_no,
@@ -502,12 +589,16 @@ std::string FormatRegFile(const std::vector<ExportedKey>& keys) {
             name +
             (value->type == RegistryType::Binary ? "=hex:" : "=hex(" + Hex(type, 1, false) + "):");
         AppendHexValue(out, prefix,
-                       IsTextType(value->type) ? Utf8ToUtf16Le(value->data) : value->data);
+                       IsTextType(value->type) ? LocalToUtf16Le(value->data) : value->data);
       }
     }
     out += "\r\n";
   }
+#ifdef _WIN32
+  return "\xFF\xFE" + LocalToUtf16Le(out);
+#else
   return out;
+#endif
 }
 
 }  // namespace wortwise::reg

@@ -31,10 +31,17 @@ std::optional<RegistryType> ParseTypeName(std::string_view name);
 // The data as one line of `query` output.
 std::string DisplayData(const RegistryValue& value);
 
-// UTF-8 (the code page texts are kept in here) to UTF-16LE bytes and back. Bytes that are not
-// UTF-8 are taken as Latin-1, so every byte string has an encoding.
+// UTF-8 to UTF-16LE bytes and back. Bytes that are not UTF-8 are taken as Latin-1, so every
+// byte string has an encoding.
 std::string Utf8ToUtf16Le(std::string_view utf8);
 std::string Utf16LeToUtf8(std::string_view utf16);
+
+// Texts in the store (names and text data) are in the system's own 8-bit encoding: UTF-8 on
+// Linux, the ANSI code page on Windows, whose registry is reached through its ANSI functions.
+// To UTF-16LE bytes and back; nothing when a character has no place in the 8-bit encoding.
+std::string LocalToUtf16Le(std::string_view text);
+std::optional<std::string> Utf16LeToLocal(std::string_view utf16);
+std::optional<std::string> Utf8ToLocal(std::string_view utf8);
 
 // One change a .reg file asks for, in file order.
 struct RegChange {
@@ -50,9 +57,10 @@ struct RegParseError {
   std::string message;
 };
 
-// Parses a whole .reg file as read from disk (UTF-16LE with its byte order mark, or UTF-8 /
-// ANSI), headed "Windows Registry Editor Version 5.00" or "REGEDIT4". Throws RegParseError at
-// the first fault.
+// Parses a whole .reg file as read from disk, headed "Windows Registry Editor Version 5.00" or
+// "REGEDIT4": UTF-16LE or UTF-8 with a byte order mark, or else the system's 8-bit encoding.
+// Texts come out in the system's encoding. Throws RegParseError at the first fault, a text that
+// the system's encoding cannot hold included.
 std::vector<RegChange> ParseRegFile(std::string_view bytes);
 
 // A key with its values and, depth first, its subkeys.
@@ -61,7 +69,9 @@ struct ExportedKey {
   std::vector<RegistryValue> values;
 };
 
-// A "Windows Registry Editor Version 5.00" file, UTF-8 with CRLF line ends.
+// The bytes of a "Windows Registry Editor Version 5.00" file with CRLF line ends: UTF-16LE with
+// its byte order mark on Windows, whose own reg import reads a version 5 file only so; UTF-8
+// elsewhere.
 std::string FormatRegFile(const std::vector<ExportedKey>& keys);
 
 }  // namespace wortwise::reg

@@ -2,11 +2,9 @@
 // the .reg files Windows users know.
 
 #ifdef _WIN32
-#include <io.h>
-#define WORTWISE_ISATTY _isatty
+#include <windows.h>
 #else
 #include <unistd.h>
-#define WORTWISE_ISATTY isatty
 #endif
 
 #include <cerrno>
@@ -29,7 +27,8 @@
 namespace wortwise::reg {
 namespace {
 
-constexpr std::string_view kUsage = R"(Usage:
+constexpr std::string_view kUsage =
+    R"(Usage:
   wortwise-reg query  KEY [/v NAME | /ve] [/s]
   wortwise-reg add    KEY [/v NAME | /ve] [/t TYPE] [/d DATA] [/f]
   wortwise-reg delete KEY [/v NAME | /ve | /va] [/f]
@@ -46,8 +45,16 @@ constexpr std::string_view kUsage = R"(Usage:
   /f     overwrite or delete without asking
   /y     overwrite FILE without asking
   FILE   a .reg file ("Windows Registry Editor Version 5.00" or "REGEDIT4"). export writes
-         version 5.00 in UTF-8; import also reads the UTF-16 files the registry editor writes.
-         An import applies all of the file or, if any of it is wrong, none of it.
+)"
+#ifdef _WIN32
+    R"(         version 5.00 in UTF-16 LE, as the registry editor does; import also reads UTF-8
+         files that start with a byte order mark and, without one, files in the ANSI code page.
+)"
+#else
+    R"(         version 5.00 in UTF-8; import also reads the UTF-16 files the registry editor writes.
+)"
+#endif
+    R"(         An import applies all of the file or, if any of it is wrong, none of it.
 )";
 
 struct Failure {
@@ -166,9 +173,20 @@ std::string StoreLocation() {
   return location.empty() ? "the store (neither XDG_CONFIG_HOME nor HOME is set)" : location;
 }
 
+// Whether standard input is someone at a terminal. On Windows only a console counts: the C run
+// time's test also takes the NUL device for a terminal.
+bool InputIsTerminal() {
+#ifdef _WIN32
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+#else
+  return isatty(0) != 0;
+#endif
+}
+
 // Asks on the terminal; with no terminal to ask on, the answer is no.
 bool Confirm(const std::string& question, const std::string& without_terminal) {
-  if (!WORTWISE_ISATTY(0)) throw Failure{without_terminal};
+  if (!InputIsTerminal()) throw Failure{without_terminal};
   std::cout << question << " (Yes/No)? " << std::flush;
   std::string answer;
   std::getline(std::cin, answer);
