@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -70,6 +71,22 @@ TEST(DecimalSeparator, IgnoresTheUsersOwnLocale) {
   std::setlocale(LC_ALL, "C");
   SetDecimalSeparator('.');
 }
+
+#ifdef _WIN32
+// Under Wine the system locale follows the locale of the Linux process that starts the program.
+// CTest runs this test once in a locale with a decimal comma and once in C, telling it what to
+// expect (tests/numeric/CMakeLists.txt); elsewhere it has nothing to compare with.
+TEST(DecimalSeparator, ComesFromTheSystemLocale) {
+  const char* expected = std::getenv("WORTWISE_EXPECTED_DECIMAL_SEPARATOR");
+  if (expected == nullptr || expected[0] == '\0') {
+    GTEST_SKIP() << "run by CTest with a chosen system locale";
+  }
+  SetDecimalSeparator('?');
+  ReadDecimalSeparator();
+  EXPECT_EQ(DecimalSeparator(), expected[0]);
+  SetDecimalSeparator('.');
+}
+#endif
 
 }  // namespace
 }  // namespace wortwise
