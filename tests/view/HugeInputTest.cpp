@@ -26,6 +26,20 @@
 namespace wortwise {
 namespace {
 
+// Seconds would be a visible hang. The sanitizer build takes about two seconds for the same
+// paste.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kHangGuardMs = 10000;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr qint64 kHangGuardMs = 10000;
+#else
+constexpr qint64 kHangGuardMs = 1000;
+#endif
+#else
+constexpr qint64 kHangGuardMs = 1000;
+#endif
+
 class HugeInputTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -83,8 +97,8 @@ TEST_F(HugeInputTest, AMegabytePastedIntoABoxGivesTheLengthErrorAtOnce) {
   boxes.SetClosing(true);
 
   EXPECT_EQ(messages, std::vector<std::string>{"Format result longer than 4096 characters."});
-  // A hang guard, not a speed figure: the box takes a fraction of a second to come up.
-  EXPECT_LT(until_box, 3000) << "ms until the error box came up";
+  // A hang guard, not a speed figure: the box comes up in about a tenth of a second.
+  EXPECT_LT(until_box, kHangGuardMs) << "ms until the error box came up";
   const std::string held = form->EditOG->Text();
   EXPECT_EQ(held.size(), std::size_t{kLongestTyped});
   EXPECT_TRUE(held == pasted.substr(0, kLongestTyped)) << "the start of what was pasted";
