@@ -116,7 +116,10 @@ class WortwiseReg : public StoreFixture {
   // ones, is pointed at the stand-in for HKEY_CURRENT_USER by its real path: it goes into every
   // key the tool is given (arguments and files to import) and comes out of everything the tool
   // prints and writes. The tool's CR LF line ends become "\n".
-  ToolRun Run(const std::vector<std::string>& args) {
+  ToolRun Run(const std::vector<std::string>& args) { return RunProgram(ToolPath(), args); }
+
+  // The same for any program that takes keys and .reg files as wortwise-reg does (reg.exe).
+  ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args) {
     const std::string scratch = scratch_->CurrentUserPath();
     std::vector<std::string> given = args;
     for (std::string& arg : given) {
@@ -136,7 +139,7 @@ class WortwiseReg : public StoreFixture {
       WriteBytes(import_file, moved);
     }
 
-    std::string command_line = QuoteArgument(ToolPath());
+    std::string command_line = QuoteArgument(program);
     for (const std::string& arg : given) command_line += " " + QuoteArgument(arg);
     const std::string out_file = root_ + "/stdout", err_file = root_ + "/stderr";
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -690,6 +693,64 @@ TEST_F(WortwiseReg, TextTheStoreCannotHoldIsRefusedNotChanged) {
     EXPECT_TRUE(CaptureStore() == before) << "not even the line before it";
   }
 }
+
+#ifdef _WIN32
+// Windows' own registry tool (Wine's, under Wine).
+std::string SystemRegTool() {
+  char folder[MAX_PATH] = {};
+  GetSystemDirectoryA(folder, MAX_PATH);
+  return std::string(folder) + "\\reg.exe";
+}
+
+// The values as a read gives them: Windows' reg import stores a text with its terminating zero.
+Snapshot AsRead(Snapshot snapshot) {
+  for (auto& [key, values] : snapshot) {
+    for (RegistryValue& value : values) {
+      if (value.type == RegistryType::String || value.type == RegistryType::ExpandString) {
+        value.data = value.data.substr(0, value.data.find('\0'));
+      }
+    }
+  }
+  return snapshot;
+}
+
+TEST_F(WortwiseReg, WindowsOwnRegToolAndThisOneReadEachOthersExports) {
+  {
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey("Software\\Quorvik\\Wortwise\\Wort", true));
+    registry.WriteString("OG", "1.050");
+    registry.WriteString("Empty", "");
+    registry.WriteString("", "unnamed");
+    registry.WriteString("Say \"when\"", "C:\\brew\\\"x\"");
+    registry.WriteString(InStoreEncoding("Stammw\xC3\xBCrze"), InStoreEncoding("12 \xC2\xB0P"));
+    registry.WriteValue("Count", RegistryType::DWord, "\x2a\0\0\x80"s);
+    registry.WriteValue("Raw", RegistryType::Binary, "\xde\xad\0\xef"s);
+    registry.WriteValue("Path", RegistryType::ExpandString, "%HOME%\\brew\0"s);
+    registry.WriteValue("List", RegistryType::MultiString, "one\0two\0\0"s);
+    registry.WriteValue("Big", RegistryType::QWord, "\x01\x02\x03\x04\x05\x06\x07\x08"s);
+    ASSERT_TRUE(registry.OpenKey("\\Software\\Quorvik\\Wortwise\\Grain", true));
+    registry.WriteString("Grain 1", "4.5");
+  }
+  const Snapshot original = AsRead(TakeSnapshot());
+
+  const std::string ours = root_ + "/ours.reg";
+  const ToolRun exported = Run({"export", "HKCU\\Software\\Quorvik", ours});
+  ASSERT_EQ(exported.exit_code, 0) << exported.err;
+  UseFreshStore("imported by reg");
+  const ToolRun imported = RunProgram(SystemRegTool(), {"import", ours});
+  ASSERT_EQ(imported.exit_code, 0) << imported.err;
+  EXPECT_EQ(AsRead(TakeSnapshot()), original);
+
+  const std::string theirs = root_ + "/theirs.reg";
+  const ToolRun reg_export =
+      RunProgram(SystemRegTool(), {"export", "HKCU\\Software\\Quorvik", theirs, "/y"});
+  ASSERT_EQ(reg_export.exit_code, 0) << reg_export.err;
+  UseFreshStore("imported by wortwise-reg");
+  const ToolRun ours_import = Run({"import", theirs});
+  ASSERT_EQ(ours_import.exit_code, 0) << ours_import.err;
+  EXPECT_EQ(AsRead(TakeSnapshot()), original);
+}
+#endif
 
 }  // namespace
 }  // namespace wortwise::testing
