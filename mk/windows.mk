@@ -36,7 +36,7 @@ test-windows: windows-build
 	export WINEPREFIX="$$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="; \
 	unset DISPLAY WAYLAND_DISPLAY; \
 	stop() { $(WINESERVER) -k >/dev/null 2>&1; $(WINESERVER) -w >/dev/null 2>&1; rm -rf "$$prefix"; }; \
-	trap stop EXIT; \
+	trap stop EXIT; trap 'exit 130' INT TERM; \
 	$(WINESERVER) -p </dev/null >/dev/null 2>&1; \
 	echo "Setting up a Wine prefix in $$prefix"; \
 	$(WINE64) wineboot --init </dev/null >"$$prefix/wineboot.log" 2>&1 \
