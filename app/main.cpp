@@ -31,6 +31,8 @@ int main(int argc, char* argv[]) {
   // before the window exists.
   QApplication qt(argc, argv);
   QApplication::setWindowIcon(MainIcon());
+  // Lets a Wayland desktop match the window to its menu entry and icon.
+  QGuiApplication::setDesktopFileName("io.github.wortwise.Wortwise");
   TTerminationSignals termination;
   InstallErrorBox();
 
