@@ -1,11 +1,40 @@
 #include "view/LocaleWatcher.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 #include "controls/Application.h"
 
 namespace wortwise {
+
+#if defined(_WIN32)
+namespace {
+
+// Every top-level window receives WM_SETTINGCHANGE when the user or an
+// installer changes the regional settings.
+class TSettingChangeFilter : public QAbstractNativeEventFilter {
+ public:
+  explicit TSettingChangeFilter(std::function<void()> changed) : changed_(std::move(changed)) {}
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type == "windows_generic_MSG" &&
+        static_cast<const MSG*>(message)->message == WM_SETTINGCHANGE) {
+      changed_();
+    }
+    return false;  // Qt and the windows still see the message
+  }
+
+ private:
+  std::function<void()> changed_;
+};
+
+}  // namespace
+#endif
 
 TLocaleWatcher::TLocaleWatcher(std::vector<std::string> files, std::function<void()> reread)
     : files_(std::move(files)),
@@ -24,9 +53,19 @@ TLocaleWatcher::TLocaleWatcher(std::vector<std::string> files, std::function<voi
                    [this] { Changed(); });
   QObject::connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, watcher_.get(),
                    [this] { Changed(); });
+#if defined(_WIN32)
+  settings_filter_ = std::make_unique<TSettingChangeFilter>([this] { Changed(); });
+  if (QCoreApplication::instance() != nullptr) {
+    QCoreApplication::instance()->installNativeEventFilter(settings_filter_.get());
+  }
+#endif
 }
 
-TLocaleWatcher::~TLocaleWatcher() = default;
+TLocaleWatcher::~TLocaleWatcher() {
+  if (settings_filter_ != nullptr && QCoreApplication::instance() != nullptr) {
+    QCoreApplication::instance()->removeNativeEventFilter(settings_filter_.get());
+  }
+}
 
 void TLocaleWatcher::WatchFiles() {
   const QStringList watched = watcher_->files();
