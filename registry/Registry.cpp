@@ -19,6 +19,11 @@ std::string Quoted(std::string_view format_head, std::string_view name) {
   return message;
 }
 
+// The registry's functions take names and paths as zero-terminated texts, so nothing after a zero
+// byte belongs to them. Every store is given them so cut: the SQLite store would otherwise keep
+// two names that its own comparison, which stops at a zero byte, takes for one.
+std::string_view UpToZero(std::string_view name) { return name.substr(0, name.find('\0')); }
+
 bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -78,6 +83,7 @@ void TRegistry::CloseKey() {
 
 bool TRegistry::Resolve(std::string_view path, std::uintptr_t& base, std::string& relative,
                         std::string& full_path) const {
+  path = UpToZero(path);
   const bool from_root = !path.empty() && path.front() == '\\';
   if (from_root) path.remove_prefix(1);
   // One trailing separator is harmless ("Software\"), but "\" alone after the root's is not a
@@ -137,10 +143,12 @@ bool TRegistry::KeyExists(std::string_view path) {
 }
 
 bool TRegistry::ValueExists(std::string_view name) {
+  name = UpToZero(name);
   return current_ && store_->QueryValueInfo(*current_, name).has_value();
 }
 
 std::string TRegistry::ReadString(std::string_view name) {
+  name = UpToZero(name);
   const std::optional<RegistryStore::ValueInfo> info =
       current_ ? store_->QueryValueInfo(*current_, name) : std::nullopt;
   // A missing value reads as size -1 and an empty one as 0: both are the empty text, whatever
@@ -161,11 +169,13 @@ void TRegistry::WriteString(std::string_view name, std::string_view text) {
 }
 
 std::optional<RegistryValue> TRegistry::ReadValue(std::string_view name) {
+  name = UpToZero(name);
   if (!current_) return std::nullopt;
   return store_->QueryValue(*current_, name);
 }
 
 void TRegistry::WriteValue(std::string_view name, RegistryType type, std::string_view data) {
+  name = UpToZero(name);
   if (!current_ || !store_->SetValue(*current_, name, type, data)) {
     throw ERegistryException(Quoted("Failed to set data for", name));
   }
@@ -182,6 +192,7 @@ std::vector<std::string> TRegistry::SubKeyNames() {
 }
 
 bool TRegistry::DeleteValue(std::string_view name) {
+  name = UpToZero(name);
   return current_ && store_->DeleteValue(*current_, name);
 }
 

@@ -179,6 +179,20 @@ TEST_F(RegistryTest, KeysKeepTheirFirstSpelling) {
   EXPECT_EQ(registry.SubKeyNames(), (std::vector<std::string>{"Grain", "Wort"}));
 }
 
+TEST_F(RegistryTest, NamesAndPathsEndAtTheirFirstZeroByte) {
+  {
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey("Software\\Quorvik\\Wortwise\\Wort\0\\Other"s, false));
+    EXPECT_EQ(registry.CurrentPath(), "Software\\Quorvik\\Wortwise\\Wort");
+    registry.WriteString("TG\0first"s, "1.010");
+    registry.WriteString("TG\0second"s, "1.012");
+  }
+  TRegistry registry;
+  ASSERT_TRUE(registry.OpenKey("Software\\Quorvik\\Wortwise\\Wort", false));
+  EXPECT_EQ(registry.Values(), (std::vector<RegistryValue>{{"OG", RegistryType::String, "1.050"},
+                                                           {"TG", RegistryType::String, "1.012"}}));
+}
+
 TEST_F(RegistryTest, EachRootHoldsItsOwnKeys) {
   TRegistry registry;
   EXPECT_EQ(registry.RootKey(), RegistryRoot::CurrentUser);
