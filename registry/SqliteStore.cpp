@@ -175,7 +175,9 @@ void SqliteStore::CloseConnection() {
 SqliteStore::Check SqliteStore::CheckSchema() {
   {
     // Cheap on a store of a few pages, and it finds a truncated file before anything trusts it.
-    Use check(Statement("PRAGMA quick_check(1)"));
+    // The full check, not the quick one: an index out of step with its table lets a save add a
+    // second row under a name instead of replacing the first, and the next start reads the old.
+    Use check(Statement("PRAGMA integrity_check(1)"));
     if (!check) return IsDamage(sqlite3_errcode(db_)) ? Check::Unreadable : Check::Error;
     const int rc = check.Step();
     if (rc != SQLITE_ROW) return IsDamage(rc) ? Check::Unreadable : Check::Error;
