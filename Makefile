@@ -49,8 +49,9 @@ bench: deps
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@for b in $(BENCH_BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
 
+# Every build folder, those of mk/*.mk included (their variables are set by the time this runs).
 clean:
-	rm -rf $(BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(SANITIZE_BUILD) $(WINDOWS_BUILD)
 
 # Further targets (packaging, fuzzing, sanitizers, cross builds), one file each.
 -include mk/*.mk

@@ -1,0 +1,62 @@
+# The layering test: every `#include "folder/..."` in a library folder, and every project target
+# its CMakeLists.txt files name, must be the folder itself or one cmake/Layers.cmake lets it use.
+#
+#   cmake -DROOT=<source folder> -P cmake/CheckLayers.cmake
+cmake_minimum_required(VERSION 3.25)
+if(NOT ROOT)
+  message(FATAL_ERROR "usage: cmake -DROOT=<source folder> -P CheckLayers.cmake")
+endif()
+include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
+
+# Which folder each project library comes from: wortwise_library(<name> ...) in <folder>.
+foreach(folder ${WORTWISE_LAYERS})
+  if(NOT DEFINED WORTWISE_USES_${folder})
+    message(FATAL_ERROR "cmake/Layers.cmake names ${folder} without saying what it may use")
+  endif()
+  file(GLOB_RECURSE lists ${ROOT}/${folder}/CMakeLists.txt)
+  foreach(list ${lists})
+    file(STRINGS ${list} declared REGEX "wortwise_library\\([a-z0-9_]+")
+    foreach(line ${declared})
+      string(REGEX REPLACE ".*wortwise_library\\(([a-z0-9_]+).*" "\\1" name "${line}")
+      set(folder_of_wortwise_${name} ${folder})
+    endforeach()
+  endforeach()
+endforeach()
+
+set(faults "")
+foreach(folder ${WORTWISE_LAYERS})
+  set(allowed ${folder} ${WORTWISE_USES_${folder}})
+  list(JOIN WORTWISE_USES_${folder} " " uses)
+  file(GLOB_RECURSE sources RELATIVE ${ROOT}
+       ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp ${ROOT}/${folder}/*.rc)
+  foreach(source ${sources})
+    file(STRINGS ${ROOT}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"/]+/")
+    foreach(line ${includes})
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"/]+)/.*" "\\1" used "${line}")
+      # Only the project's own folders count; "QtWidgets/..." and the like are not ours.
+      if(IS_DIRECTORY ${ROOT}/${used} AND NOT used IN_LIST allowed)
+        string(STRIP "${line}" line)
+        list(APPEND faults "${source}: ${line} (${folder}/ may use: ${uses})")
+      endif()
+    endforeach()
+  endforeach()
+  file(GLOB_RECURSE lists RELATIVE ${ROOT} ${ROOT}/${folder}/CMakeLists.txt)
+  foreach(list ${lists})
+    file(READ ${ROOT}/${list} text)
+    string(REGEX MATCHALL "wortwise_[a-z0-9_]+" targets "${text}")
+    list(REMOVE_DUPLICATES targets)
+    foreach(target ${targets})
+      if(DEFINED folder_of_${target} AND NOT folder_of_${target} IN_LIST allowed)
+        list(APPEND faults
+             "${list}: links ${target} of ${folder_of_${target}}/ (${folder}/ may use: ${uses})")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(faults)
+  list(JOIN faults "\n  " text)
+  message(FATAL_ERROR "Uses that run against the layers:\n  ${text}")
+endif()
+list(LENGTH WORTWISE_LAYERS count)
+message(STATUS "The includes and links of ${count} library folders keep to their layers")
