@@ -14,15 +14,7 @@ FUZZ_PACKAGES := clang libclang-rt-14-dev
 .PHONY: fuzz fuzz-build fuzz-deps
 
 fuzz-deps: deps
-	@missing=""; \
-	for p in $(FUZZ_PACKAGES); do \
-	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || missing="$$missing $$p"; \
-	done; \
-	if [ -n "$$missing" ]; then \
-	  echo "Installing:$$missing"; \
-	  $(SUDO) apt-get update -qq && \
-	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
-	fi
+	$(call install-missing,$(FUZZ_PACKAGES))
 
 # Every library is built with libFuzzer's coverage and the sanitizers, not only the harnesses.
 fuzz-build: fuzz-deps

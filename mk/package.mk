@@ -5,10 +5,7 @@
 .PHONY: package
 
 package: deps
-	@dpkg-query -W -f='$${Status}\n' dpkg-dev 2>/dev/null | grep -q '^install ok installed' || { \
-	  echo "Installing: dpkg-dev"; \
-	  $(SUDO) apt-get update -qq && \
-	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends dpkg-dev; }
+	$(call install-missing,dpkg-dev)
 	cmake -S . -B $(BUILD) -G $(GENERATOR) -DCMAKE_INSTALL_PREFIX=/usr
 	@# One package in the folder, so that `apt install ./$(BUILD)/wortwise_*.deb` means this one.
 	rm -f $(BUILD)/wortwise_*.deb
