@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "numeric/Convert.h"
 #include "numeric/Real48.h"
@@ -27,13 +28,16 @@ long double FromBits(std::uint64_t significand, std::uint16_t sign_exponent) {
 bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
 
 TEST(Reference, PowersOfTenAreTheNearestValues) {
-  for (unsigned n : {0u, 1u, 27u, 28u, 31u, 32u, 64u, 480u, 512u, 1024u, 4608u}) {
+  // Every entry of the three tables of numeric/PowersOfTen.inc: 10^0 to 10^31, the multiples of
+  // 32 up to 480 and of 512 up to 4608. Scaling 1 by such a power takes the one entry alone.
+  std::vector<unsigned> powers;
+  for (unsigned n = 0; n < 32; ++n) powers.push_back(n);
+  for (unsigned n = 32; n < 512; n += 32) powers.push_back(n);
+  for (unsigned n = 512; n < 5120; n += 512) powers.push_back(n);
+  for (unsigned n : powers) {
     SCOPED_TRACE(n);
-    // Scaling 1 by 10^n in one step gives the constant itself.
-    if (n < 32 || (n % 32 == 0 && n < 512) || n % 512 == 0) {
-      EXPECT_TRUE(SameBits(ScaleByPowerOfTen(1, static_cast<long>(n)),
-                           reference::ToLongDouble(reference::Pow10Extended(n))));
-    }
+    EXPECT_TRUE(SameBits(ScaleByPowerOfTen(1, static_cast<long>(n)),
+                         reference::ToLongDouble(reference::Pow10Extended(n))));
   }
 }
 
