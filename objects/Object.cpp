@@ -2,18 +2,6 @@
 
 namespace wortwise {
 
-namespace {
-char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-}  // namespace
-
-bool SameTextAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  }
-  return true;
-}
-
 const TMethodEntry* TClass::FindMethod(std::string_view name) const {
   if (name.empty()) return nullptr;
   for (const TClass* c = this; c != nullptr; c = c->parent_) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "numeric/AsciiCase.h"
 #include "numeric/Errors.h"
 
 namespace wortwise {
@@ -86,9 +87,6 @@ class TObject {
   virtual const TClass& ClassType() const { return StaticClass(); }
   bool InheritsFrom(const TClass& c) const { return ClassType().InheritsFrom(c); }
 };
-
-// ASCII letters compared without regard to case; other bytes exactly.
-bool SameTextAscii(std::string_view a, std::string_view b);
 
 // An object is not of the class it is taken for.
 class EInvalidCast : public Exception {

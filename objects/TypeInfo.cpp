@@ -8,8 +8,6 @@ namespace wortwise {
 
 namespace {
 
-char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool IsOrdinalKind(TTypeKind kind) {
   return kind == tkInteger || kind == tkChar || kind == tkEnumeration || kind == tkSet ||
          kind == tkWChar;
@@ -68,7 +66,7 @@ bool IsListedKind(TTypeKind kind) { return kind != tkWString && kind != tkUnknow
 
 bool PropNameLess(std::string_view a, std::string_view b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return static_cast<unsigned char>(FoldAscii(x)) < static_cast<unsigned char>(FoldAscii(y));
+    return static_cast<unsigned char>(AsciiUpper(x)) < static_cast<unsigned char>(AsciiUpper(y));
   });
 }
 

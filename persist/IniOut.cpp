@@ -1,6 +1,7 @@
 #include "persist/IniOut.h"
 
 #include "controls/Controls.h"
+#include "numeric/AsciiCase.h"
 #include "objects/TypeInfo.h"
 #include "persist/Fields.h"
 #include "persist/PropertyText.h"
@@ -90,10 +91,7 @@ void TIniOut::SetFileName(std::string_view name) {
   const std::size_t last = result.find_last_of(".:\\");
   if (last != std::string::npos && result[last] == '.') result.resize(last);
   result += ".INI";
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  file_name_ = std::move(result);
+  file_name_ = AsciiUpperCopy(result);
 }
 
 void TIniOut::SetItems(const TStrings& items) {
