@@ -109,6 +109,7 @@ bool StartsWithIgnoringCase(const std::string& text, const std::string& prefix) 
 }
 #endif
 
+// The tool runs in the test's folder, root_.
 class WortwiseReg : public StoreFixture {
  protected:
 #ifdef _WIN32
@@ -117,6 +118,13 @@ class WortwiseReg : public StoreFixture {
   // key the tool is given (arguments and files to import) and comes out of everything the tool
   // prints and writes. The tool's CR LF line ends become "\n".
   ToolRun Run(const std::vector<std::string>& args) { return RunProgram(ToolPath(), args); }
+
+  // A file name as the started program, which runs in root_, finds it.
+  std::string InTestFolder(const std::string& name) const {
+    const bool absolute =
+        (name.size() > 1 && name[1] == ':') || name.rfind("\\", 0) == 0 || name.rfind("/", 0) == 0;
+    return absolute ? name : root_ + "/" + name;
+  }
 
   // The same for any program that takes keys and .reg files as wortwise-reg does (reg.exe).
   ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args) {
@@ -128,7 +136,7 @@ class WortwiseReg : public StoreFixture {
       }
     }
     const bool importing = given.size() == 2 && given[0] == "import";
-    const std::string import_file = importing ? given[1] : std::string();
+    const std::string import_file = importing ? InTestFolder(given[1]) : std::string();
     const bool rewritten = importing && PathExists(import_file);
     const std::string original = rewritten ? ReadBytes(import_file) : std::string();
     if (rewritten) {
@@ -158,8 +166,8 @@ class WortwiseReg : public StoreFixture {
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
     DWORD exit_code = static_cast<DWORD>(-1);
-    if (CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                       &startup, &process)) {
+    if (CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                       root_.c_str(), &startup, &process)) {
       if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
         TerminateProcess(process.hProcess, 99);
         WaitForSingleObject(process.hProcess, INFINITE);
@@ -175,8 +183,9 @@ class WortwiseReg : public StoreFixture {
     CloseHandle(err);
 
     if (rewritten) WriteBytes(import_file, original);
-    if (given.size() >= 3 && given[0] == "export" && PathExists(given[2])) {
-      WriteBytes(given[2], ReplaceInFile(ReadBytes(given[2]), "\\" + scratch, ""));
+    if (given.size() >= 3 && given[0] == "export" && PathExists(InTestFolder(given[2]))) {
+      const std::string exported = InTestFolder(given[2]);
+      WriteBytes(exported, ReplaceInFile(ReadBytes(exported), "\\" + scratch, ""));
     }
     const auto shown = [&](const std::string& file) {
       return ReplaceAll(ReplaceAll(ReadBytes(file), "\r\n", "\n"), "\\" + scratch, "");
@@ -193,6 +202,8 @@ class WortwiseReg : public StoreFixture {
       const int in = ::open("/dev/null", O_RDONLY);
       const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      // In the test's folder, so that tests can name files as a user in that folder would.
+      if (::chdir(root_.c_str()) != 0) ::_exit(126);
       ::dup2(in, 0);
       ::dup2(out, 1);
       ::dup2(err, 2);
@@ -347,9 +358,6 @@ TEST_F(WortwiseReg, AddOverwritesOnlyWhenForced) {
 
 TEST_F(WortwiseReg, DeleteRemovesValuesAndKeys) {
   Seed();
-  EXPECT_EQ(Run({"delete", kWort, "/v", "OG"}).exit_code, 1) << "not without /f";
-  EXPECT_EQ(LoadAll()[16], "1.050");
-
   ToolRun run = Run({"delete", kWort, "/v", "OG", "/f"});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(LoadAll()[16], "<missing>");
@@ -385,6 +393,18 @@ TEST_F(WortwiseReg, MistakesAreExplainedAndChangeNothing) {
        {"query", kWort, "/v", "Colour"},
        "ERROR: The value Colour was not found in HKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise"
        "\\Wort."},
+      // Without /f or /y and with no terminal to ask on, the answer is no.
+      {"delete a value without /f",
+       {"delete", kWort, "/v", "OG"},
+       "ERROR: Add /f to delete the registry value OG.\n"},
+      {"delete every value without /f",
+       {"delete", kWort, "/va"},
+       "ERROR: Add /f to delete all values under the registry key "
+       "HKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise\\Wort.\n"},
+      {"delete a key without /f",
+       {"delete", "HKCU\\Software\\Quorvik"},
+       "ERROR: Add /f to delete the key HKEY_CURRENT_USER\\Software\\Quorvik with everything "
+       "under it.\n"},
       {"missing value to delete",
        {"delete", kWort, "/v", "Colour", "/f"},
        "ERROR: The value Colour was not found"},
@@ -463,6 +483,8 @@ TEST_F(WortwiseReg, ExportThenImportIntoAnEmptyStoreGivesTheSameValues) {
     registry.WriteString("", "unnamed");
     registry.WriteString("Say \"when\"", "C:\\brew\\\"x\"");
     registry.WriteString("Two lines", "a\r\nb");
+    registry.WriteString("Name on\r\ntwo lines", "x");
+    registry.WriteString(std::string(16383, 'n'), "the longest name");
     registry.WriteValue("Zero inside", RegistryType::String, "ab\0c\0"s);
     registry.WriteValue("Path", RegistryType::ExpandString, "%HOME%\\M\xC3\xBCnze\0"s);
     registry.WriteValue("Count", RegistryType::DWord, "\x2a\0\0\x80"s);
@@ -548,7 +570,10 @@ TEST_F(WortwiseReg, AMalformedFileIsReportedWithItsLineAndChangesNothing) {
        "line 7: '0g' is not a byte in hex"},
       {"continuation at the end", "\"Raw\"=hex:01,02,\\\r\n", "line 7: the file ends inside"},
       {"dword too long", "\"N\"=dword:123456789\r\n", "line 7: dword: needs 1 to 8"},
-      {"unknown escape", "\"TG\"=\"a\\tb\"\r\n", "line 7: unknown escape '\\t'"},
+      {"unknown escape", "\"TG\"=\"a\\qb\"\r\n", "line 7: unknown escape '\\q'"},
+      {"one hex digit", "\"Raw\"=hex:1\r\n", "line 7: '1' is not a byte in hex"},
+      {"three hex digits", "\"Raw\"=hex:01,123\r\n", "line 7: '123' is not a byte in hex"},
+      {"zero in a name", "\"O\\0G\"=\"1\"\r\n", "line 7: a value name cannot hold a zero"},
       {"no equals sign", "\"TG\" \"1\"\r\n", "line 7: expected '=' after the value name"},
       {"unknown data", "\"TG\"=1.010\r\n", "line 7: unrecognised value data"},
       {"key without bracket", "[HKEY_CURRENT_USER\\Software\r\n", "line 7: a key line has no ']'"},
@@ -559,10 +584,15 @@ TEST_F(WortwiseReg, AMalformedFileIsReportedWithItsLineAndChangesNothing) {
       {"stray text", "OG=1\r\n", "line 7: expected a [key] line"},
       {"odd UTF-16 text", "\"P\"=hex(2):41,00,42\r\n", "line 7: UTF-16 text data has an odd"},
   };
-  const std::string file = root_ + "/bad.reg";
-  for (const MalformedCase& c : cases) {
+  // Named as given, relative to the folder the tool runs in, and never capitalised.
+  const std::string file = "bad.reg";
+  std::vector<MalformedCase> all(std::begin(cases), std::end(cases));
+  const std::string long_name = "\"" + std::string(16384, 'n') + "\"=\"1\"\r\n";
+  all.push_back(
+      {"name too long", long_name.c_str(), "line 7: a value name is longer than 16383 characters"});
+  for (const MalformedCase& c : all) {
     SCOPED_TRACE(c.what);
-    WriteBytes(file, good + c.body);
+    WriteBytes(root_ + "/" + file, good + c.body);
     const ToolRun run = Run({"import", file});
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.err.rfind("ERROR: " + file + ", " + c.message, 0), 0u) << run.err;
@@ -570,13 +600,14 @@ TEST_F(WortwiseReg, AMalformedFileIsReportedWithItsLineAndChangesNothing) {
     EXPECT_TRUE(CaptureStore() == before);
   }
 
-  WriteBytes(file, "Windows Registry Editor Version 4.00\r\n\r\n[HKEY_CURRENT_USER\\X]\r\n");
+  WriteBytes(root_ + "/" + file,
+             "Windows Registry Editor Version 4.00\r\n\r\n[HKEY_CURRENT_USER\\X]\r\n");
   ToolRun run = Run({"import", file});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_NE(run.err.find(", line 1: not a registry file: the first line must be"),
             std::string::npos)
       << run.err;
-  WriteBytes(file, "");
+  WriteBytes(root_ + "/" + file, "");
   run = Run({"import", file});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_NE(run.err.find(", line 1: the file is empty"), std::string::npos) << run.err;
@@ -606,6 +637,7 @@ TEST_F(WortwiseReg, Regedit4AndUtf16FilesImportTheSameValues) {
       "\"Path\"=hex(2):25,48,4f,4d,45,25,5c,62,00\r\n"
       "\"Raw\"=hex:de,ad,\\\r\n"
       "  be,ef\r\n"
+      "\"Note\"=\"1.010\\r\\nx\\ty\\0z\"\r\n"
       "\r\n";
   const std::string v5 = Utf16Le(
       "Windows Registry Editor Version 5.00\r\n"
@@ -617,6 +649,7 @@ TEST_F(WortwiseReg, Regedit4AndUtf16FilesImportTheSameValues) {
       "\"Path\"=hex(2):25,00,48,00,4f,00,4d,00,45,00,25,00,5c,00,62,00,00,00\r\n"
       "\"Raw\"=hex:de,ad,\\\r\n"
       "  be,ef\r\n"
+      "\"Note\"=\"1.010\\r\\nx\\ty\\0z\"\r\n"
       "\r\n");
   std::vector<Snapshot> results;
   for (const std::string* file_text : {&v4, &v5}) {
@@ -628,12 +661,13 @@ TEST_F(WortwiseReg, Regedit4AndUtf16FilesImportTheSameValues) {
     results.push_back(TakeSnapshot());
   }
   const std::vector<RegistryValue> wort = ByName(results[0]["Software\\Quorvik\\Wortwise\\Wort"]);
-  ASSERT_EQ(wort.size(), 5u);
+  ASSERT_EQ(wort.size(), 6u);
   EXPECT_EQ(wort[0], (RegistryValue{"", RegistryType::String, "default"}));
   EXPECT_EQ(wort[1], (RegistryValue{"Count", RegistryType::DWord, "\x2a\0\0\0"s}));
-  EXPECT_EQ(wort[2], (RegistryValue{"OG", RegistryType::String, "1.050"}));
-  EXPECT_EQ(wort[3], (RegistryValue{"Path", RegistryType::ExpandString, "%HOME%\\b\0"s}));
-  EXPECT_EQ(wort[4], (RegistryValue{"Raw", RegistryType::Binary, "\xde\xad\xbe\xef"}));
+  EXPECT_EQ(wort[2], (RegistryValue{"Note", RegistryType::String, "1.010\r\nx\ty\0z"s}));
+  EXPECT_EQ(wort[3], (RegistryValue{"OG", RegistryType::String, "1.050"}));
+  EXPECT_EQ(wort[4], (RegistryValue{"Path", RegistryType::ExpandString, "%HOME%\\b\0"s}));
+  EXPECT_EQ(wort[5], (RegistryValue{"Raw", RegistryType::Binary, "\xde\xad\xbe\xef"}));
   EXPECT_EQ(results[1], results[0]);
 }
 
@@ -723,6 +757,7 @@ TEST_F(WortwiseReg, WindowsOwnRegToolAndThisOneReadEachOthersExports) {
     registry.WriteString("", "unnamed");
     registry.WriteString("Say \"when\"", "C:\\brew\\\"x\"");
     registry.WriteString(InStoreEncoding("Stammw\xC3\xBCrze"), InStoreEncoding("12 \xC2\xB0P"));
+    registry.WriteString("Two lines", "1.010\r\nx");
     registry.WriteValue("Count", RegistryType::DWord, "\x2a\0\0\x80"s);
     registry.WriteValue("Raw", RegistryType::Binary, "\xde\xad\0\xef"s);
     registry.WriteValue("Path", RegistryType::ExpandString, "%HOME%\\brew\0"s);

@@ -85,8 +85,9 @@ void AppendUtf16(std::string& out, std::uint32_t unit) {
   out += static_cast<char>(unit >> 8);
 }
 
-// Parses a quoted .reg string starting at text[0] == '"': "\\" and "\"" are the only escapes.
-// Returns the text and sets `rest` to what follows the closing quote.
+// Parses a quoted .reg string starting at text[0] == '"'. Besides "\\" and "\"", the escapes
+// of control characters that registry editors write for texts with line ends: "\r", "\n", "\t"
+// and "\0". Returns the text and sets `rest` to what follows the closing quote.
 std::string ParseQuoted(std::string_view text, std::string_view& rest, int line) {
   std::string out;
   for (std::size_t i = 1; i < text.size(); ++i) {
@@ -98,11 +99,28 @@ std::string ParseQuoted(std::string_view text, std::string_view& rest, int line)
     if (c == '\\') {
       if (i + 1 >= text.size()) break;
       const char next = text[++i];
-      if (next != '\\' && next != '"') {
-        throw RegParseError{line, std::string("unknown escape '\\") + next +
-                                      "' in a quoted text (only \\\\ and \\\" are allowed)"};
+      switch (next) {
+        case '\\':
+        case '"':
+          out += next;
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 't':
+          out += '\t';
+          break;
+        case '0':
+          out += '\0';
+          break;
+        default:
+          throw RegParseError{line, std::string("unknown escape '\\") + next +
+                                        "' in a quoted text (only \\\\, \\\", \\r, \\n, "
+                                        "\\t and \\0 are allowed)"};
       }
-      out += next;
       continue;
     }
     out += c;
@@ -110,18 +128,26 @@ std::string ParseQuoted(std::string_view text, std::string_view& rest, int line)
   throw RegParseError{line, "a quoted text has no closing '\"'"};
 }
 
+// A name or text in quotes. Line ends are escaped so that the line stays one line; texts that
+// hold them are written as hex instead (FitsQuoted), which every tool reads back exactly.
 std::string QuoteForFile(std::string_view text) {
   std::string out = "\"";
   for (char c : text) {
-    if (c == '\\' || c == '"') out += '\\';
-    out += c;
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else {
+      if (c == '\\' || c == '"') out += '\\';
+      out += c;
+    }
   }
   out += '"';
   return out;
 }
 
-// Texts that a quoted string carries unchanged: a line end would split the line and a zero
-// byte cannot be written in one. Anything else goes out as hex bytes.
+// Texts that go out quoted. Line ends and zero bytes would need escapes that not every tool
+// reads, so texts holding them go out as hex bytes.
 bool FitsQuoted(std::string_view text) {
   return text.find_first_of(std::string_view("\0\r\n", 3)) == std::string_view::npos;
 }
@@ -207,6 +233,16 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 }
 
 }  // namespace
+
+std::size_t Utf16Length(std::string_view text) {
+  std::size_t units = 0;
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b & 0xC0) != 0x80) ++units;
+    if (b >= 0xF0) ++units;
+  }
+  return units;
+}
 
 std::string KeyName::Full() const {
   std::string full(RegistryRootName(root));
@@ -483,7 +519,15 @@ std::vector<RegChange> ParseRegFile(std::string_view bytes) {
     if (line.front() == '@') {
       rest = line.substr(1);
     } else {
-      value.name = local(ParseQuoted(line, rest, line_no), line_no);
+      std::string name = ParseQuoted(line, rest, line_no);
+      if (name.find('\0') != std::string::npos) {
+        throw RegParseError{line_no, "a value name cannot hold a zero character (\\0)"};
+      }
+      if (Utf16Length(name) > kMaxValueNameLength) {
+        throw RegParseError{line_no, "a value name is longer than " +
+                                         std::to_string(kMaxValueNameLength) + " characters"};
+      }
+      value.name = local(std::move(name), line_no);
     }
     rest = TrimLeft(rest);
     if (rest.empty() || rest.front() != '=') {
@@ -539,7 +583,9 @@ std::vector<RegChange> ParseRegFile(std::string_view bytes) {
       while (!items.empty()) {
         const std::size_t comma = items.find(',');
         const std::string_view item = TrimRight(TrimLeft(items.substr(0, comma)));
-        const std::optional<std::uint32_t> byte = ParseHex(item, 2);
+        // Exactly two digits: "hex:1" or "hex:123" is a mistake, not a byte.
+        const std::optional<std::uint32_t> byte =
+            item.size() == 2 ? ParseHex(item, 2) : std::nullopt;
         if (!byte) {
           throw RegParseError{
               line_no, "'" + std::string(item) + "' is not a byte in hex (two hexadecimal digits)"};

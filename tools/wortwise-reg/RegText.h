@@ -31,6 +31,12 @@ std::optional<RegistryType> ParseTypeName(std::string_view name);
 // The data as one line of `query` output.
 std::string DisplayData(const RegistryValue& value);
 
+// The registry's own limit on a value name, in UTF-16 code units.
+inline constexpr std::size_t kMaxValueNameLength = 16383;
+
+// UTF-16 code units of a UTF-8 text: one per character, two above U+FFFF.
+std::size_t Utf16Length(std::string_view text);
+
 // UTF-8 to UTF-16LE bytes and back. Bytes that are not UTF-8 are taken as Latin-1, so every
 // byte string has an encoding.
 std::string Utf8ToUtf16Le(std::string_view utf8);

@@ -59,7 +59,15 @@ constexpr std::string_view kUsage =
 
 struct Failure {
   std::string message;
+  // A message that starts with a file name keeps it as given: "re5.reg" is not "Re5.reg".
+  bool starts_with_name = false;
 };
+
+// "FILE, line N: what. Nothing was imported."
+Failure ImportFailure(const std::string& file, int line, const std::string& what) {
+  return Failure{file + ", line " + std::to_string(line) + ": " + what + ". Nothing was imported",
+                 true};
+}
 
 struct UsageError {
   std::string message;
@@ -324,6 +332,10 @@ int Add(const std::vector<std::string>& args) {
   }
   const std::string data =
       ParseData(type, options.data.value_or(type == RegistryType::DWord ? "0" : ""));
+  if (options.value_name && Utf16Length(*options.value_name) > kMaxValueNameLength) {
+    throw Failure{"the value name is longer than " + std::to_string(kMaxValueNameLength) +
+                  " characters"};
+  }
 
   TRegistry registry;
   registry.SetRootKey(key.root);
@@ -448,15 +460,13 @@ int Import(const std::vector<std::string>& args) {
   try {
     changes = ParseRegFile(buffer.str());
   } catch (const RegParseError& error) {
-    throw Failure{file + ", line " + std::to_string(error.line) + ": " + error.message +
-                  ". Nothing was imported"};
+    throw ImportFailure(file, error.line, error.message);
   }
 
   TRegistry registry;
   const auto fail = [&](const RegChange& change, const std::string& what) {
     registry.Rollback();
-    throw Failure{file + ", line " + std::to_string(change.line) + ": " + what +
-                  ". Nothing was imported"};
+    throw ImportFailure(file, change.line, what);
   };
   for (const RegChange& change : changes) {
     switch (change.kind) {
@@ -494,8 +504,10 @@ int Import(const std::vector<std::string>& args) {
   return 0;
 }
 
-std::string Sentence(std::string text) {
-  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 32);
+std::string Sentence(std::string text, bool starts_with_name = false) {
+  if (!starts_with_name && !text.empty() && text[0] >= 'a' && text[0] <= 'z') {
+    text[0] = static_cast<char>(text[0] - 32);
+  }
   return text + ".";
 }
 
@@ -527,7 +539,7 @@ int Run(const std::vector<std::string>& args) {
   } catch (const UsageError& error) {
     std::cerr << "ERROR: " << Sentence(error.message) << "\nType \"wortwise-reg /?\" for usage.\n";
   } catch (const Failure& error) {
-    std::cerr << "ERROR: " << Sentence(error.message) << "\n";
+    std::cerr << "ERROR: " << Sentence(error.message, error.starts_with_name) << "\n";
   } catch (const std::exception& error) {
     std::cerr << "ERROR: " << Sentence(error.what()) << "\n";
   }
