@@ -7,11 +7,13 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -135,9 +137,9 @@ class WortwiseReg : public StoreFixture {
         if (StartsWithIgnoringCase(arg, root)) arg.insert(root.size(), scratch + "\\");
       }
     }
-    const bool importing = given.size() == 2 && given[0] == "import";
+    const bool importing = given.size() >= 2 && given[0] == "import";
     const std::string import_file = importing ? InTestFolder(given[1]) : std::string();
-    const bool rewritten = importing && PathExists(import_file);
+    const bool rewritten = importing && std::filesystem::is_regular_file(import_file);
     const std::string original = rewritten ? ReadBytes(import_file) : std::string();
     if (rewritten) {
       std::string moved = original;
@@ -231,21 +233,28 @@ class WortwiseReg : public StoreFixture {
 
 constexpr const char* kWort = "HKCU\\Software\\Quorvik\\Wortwise\\Wort";
 
-// An exported file's text, its encoding checked: on Windows UTF-16 LE with its byte order mark,
-// the only form in which Windows' own reg import reads a version 5 file; elsewhere UTF-8, the
-// store's encoding there. The tests' texts are ASCII.
+// An exported file's text in UTF-8, its encoding checked: UTF-16 LE with its byte order mark,
+// the only form in which the registry editor and reg import read a version 5 file. The tests'
+// texts are within the Basic Multilingual Plane.
 std::string ExportedText(const std::string& bytes) {
-#ifdef _WIN32
   EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
   EXPECT_EQ(bytes.size() % 2, 0u);
   std::string text;
   for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-    text += bytes[i + 1] == '\0' ? bytes[i] : '?';
+    const unsigned unit =
+        static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8;
+    if (unit < 0x80) {
+      text += static_cast<char>(unit);
+    } else if (unit < 0x800) {
+      text += static_cast<char>(0xC0 | unit >> 6);
+      text += static_cast<char>(0x80 | (unit & 0x3F));
+    } else {
+      text += static_cast<char>(0xE0 | unit >> 12);
+      text += static_cast<char>(0x80 | (unit >> 6 & 0x3F));
+      text += static_cast<char>(0x80 | (unit & 0x3F));
+    }
   }
   return text;
-#else
-  return bytes;
-#endif
 }
 
 // The store's encoding of a UTF-8 text: UTF-8 itself on Linux, the ANSI code page on Windows.
@@ -383,6 +392,11 @@ struct ErrorCase {
 TEST_F(WortwiseReg, MistakesAreExplainedAndChangeNothing) {
   Seed();
   const State before = CaptureStore();
+  // One byte over the limit; a file of the limit itself is read.
+  constexpr std::uintmax_t kLimit = 16u << 20;
+  const std::string big = root_ + "/big.reg";
+  WriteBytes(big, "");
+  std::filesystem::resize_file(big, kLimit + 1);
   const ErrorCase cases[] = {
       {"unknown root", {"query", "HKXX\\Software"}, "ERROR: 'HKXX\\Software' is not a key."},
       {"empty part", {"add", "HKCU\\Software\\\\X"}, "ERROR: 'HKCU\\Software\\\\X' is not a key."},
@@ -433,6 +447,25 @@ TEST_F(WortwiseReg, MistakesAreExplainedAndChangeNothing) {
       {"odd hex digits",
        {"add", kWort, "/v", "X", "/t", "REG_BINARY", "/d", "abc"},
        "ERROR: 'abc' is not REG_BINARY data"},
+      {"import a folder",
+       {"import", "."},
+       "ERROR: Cannot import .: it is a folder, not a .reg file.\n"},
+#ifndef _WIN32
+      {"import a device",
+       {"import", "/dev/zero"},
+       "ERROR: Cannot import /dev/zero: it is not a regular file (a device, pipe or socket), so it "
+       "is not a .reg file.\n"},
+#endif
+      {"import more than 16 MiB",
+       {"import", "big.reg"},
+       "ERROR: Cannot import big.reg: it is larger than 16 MiB (16777216 bytes), the most a .reg "
+       "file may hold here.\n"},
+      {"unknown code page",
+       {"import", "big.reg", "/cp", "NO-SUCH-PAGE"},
+       "ERROR: Unknown code page 'NO-SUCH-PAGE'; give "},
+      {"export into a missing folder",
+       {"export", kWort, "missing/out.reg"},
+       "ERROR: Cannot write missing/out.reg: "},
       {"missing import file",
        {"import", "/nonexistent/file.reg"},
        "ERROR: Cannot read /nonexistent/file.reg"},
@@ -445,6 +478,12 @@ TEST_F(WortwiseReg, MistakesAreExplainedAndChangeNothing) {
     EXPECT_EQ(run.out, "");
   }
   EXPECT_TRUE(CaptureStore() == before);
+
+  std::string largest = "Windows Registry Editor Version 5.00\r\n;";
+  largest.resize(kLimit, 'x');
+  WriteBytes(big, largest);
+  const ToolRun read = Run({"import", "big.reg"});
+  EXPECT_EQ(read.exit_code, 0) << read.err;
 }
 
 #ifndef _WIN32
@@ -482,6 +521,7 @@ TEST_F(WortwiseReg, ExportThenImportIntoAnEmptyStoreGivesTheSameValues) {
     registry.WriteString("Empty", "");
     registry.WriteString("", "unnamed");
     registry.WriteString("Say \"when\"", "C:\\brew\\\"x\"");
+    registry.WriteString(InStoreEncoding("Stammw\xC3\xBCrze"), InStoreEncoding("12 \xC2\xB0P"));
     registry.WriteString("Two lines", "a\r\nb");
     registry.WriteString("Name on\r\ntwo lines", "x");
     registry.WriteString(std::string(16383, 'n'), "the longest name");
@@ -512,9 +552,14 @@ TEST_F(WortwiseReg, ExportThenImportIntoAnEmptyStoreGivesTheSameValues) {
   EXPECT_NE(text.find("\r\n\"OG\"=\"1.050\"\r\n"), std::string::npos);
   EXPECT_NE(text.find("\r\n\"Count\"=dword:8000002a\r\n"), std::string::npos);
   EXPECT_NE(text.find("\r\n@=\"unnamed\"\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\n\"Stammw\xC3\xBCrze\"=\"12 \xC2\xB0P\"\r\n"), std::string::npos);
+  // Line ends in a name are escaped; in data they go out as hex(1), which every tool reads.
+  EXPECT_NE(text.find("\r\n\"Name on\\r\\ntwo lines\"=\"x\"\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\n\"Two lines\"=hex(1):61,00,0d,00,0a,00,62,00\r\n"), std::string::npos);
 
   const ToolRun again = Run({"export", "HKCU\\Software\\Quorvik", file});
-  EXPECT_EQ(again.exit_code, 1) << "an existing file is kept without /y";
+  EXPECT_EQ(again.exit_code, 1);
+  EXPECT_EQ(again.err, "ERROR: The file " + file + " exists; add /y to overwrite it.\n");
   EXPECT_EQ(Run({"export", "HKCU\\Software\\Quorvik", file, "/y"}).exit_code, 0);
 
   UseFreshStore("restored");
@@ -701,32 +746,188 @@ TEST_F(WortwiseReg, Utf16TextArrivesInTheStoresEncoding) {
 #endif
 }
 
-TEST_F(WortwiseReg, TextTheStoreCannotHoldIsRefusedNotChanged) {
-  Seed();
-  const State before = CaptureStore();
-  // An omega, in UTF-16 LE: UTF-8 holds it, the Western ANSI code pages do not.
-  const std::string omega = "\xA9\x03";
-  const std::string file = root_ + "/in.reg";
-  WriteBytes(file, Utf16Le("Windows Registry Editor Version 5.00\r\n\r\n"
-                           "[HKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise\\Wort]\r\n"
-                           "\"Volume\"=\"25\"\r\n"
-                           "\"Unit\"=\"") +
-                       omega + Utf16Le("\"\r\n").substr(2));
-  const ToolRun run = Run({"import", file});
-  if (StoreEncodingHolds("\xCE\xA9")) {
+struct CodePageCase {
+  const char* what;
+  std::string file;
+  std::vector<std::string> options;
+  std::string name, data;  // the value Wort\Unit as it must arrive, in UTF-8
+};
+
+TEST_F(WortwiseReg, FilesWithoutAByteOrderMarkAreReadInTheirCodePage) {
+  const std::string key = "[HKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise\\Wort]\r\n";
+  const std::string v4 = "REGEDIT4\r\n\r\n" + key;
+  const std::string v5 = "Windows Registry Editor Version 5.00\r\n\r\n" + key;
+  const std::vector<CodePageCase> cases = {
+      // Windows-1252, the ANSI code page of Western Windows, unless the command names another.
+      {"REGEDIT4",
+       v4 + "\"Gr\xFC\xDF\"=\"caf\xE9 \x80 \xBD\"\r\n",
+       {},
+       "Gr\xC3\xBC\xC3\x9F",
+       "caf\xC3\xA9 \xE2\x82\xAC \xC2\xBD"},
+      {"REGEDIT4 text data in hex",
+       v4 + "\"Unit\"=hex(2):b0,50,00\r\n",
+       {},
+       "Unit",
+       "\xC2\xB0P\0"s},
+      {"version 5 that is not UTF-8", v5 + "\"Unit\"=\"\xB0P\"\r\n", {}, "Unit", "\xC2\xB0P"},
+      {"UTF-8 with a byte order mark",
+       "\xEF\xBB\xBF" + v5 + "\"Unit\"=\"\xC2\xB0P\"\r\n",
+       {},
+       "Unit",
+       "\xC2\xB0P"},
+#ifndef _WIN32
+      // As this program wrote its exports before they were UTF-16; on Windows the ANSI code page.
+      {"version 5 in UTF-8", v5 + "\"Unit\"=\"\xC2\xB0P\"\r\n", {}, "Unit", "\xC2\xB0P"},
+#endif
+      {"Windows-1251 named",
+       v4 + "\"Unit\"=\"\xCF\xE8\xE2\xEE\"\r\n",
+       {"/cp", "1251"},
+       "Unit",
+       "\xD0\x9F\xD0\xB8\xD0\xB2\xD0\xBE"},
+  };
+  for (const CodePageCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!StoreEncodingHolds(c.name + c.data)) continue;
+    UseFreshStore("store");
+    WriteBytes(root_ + "/in.reg", c.file);
+    std::vector<std::string> args = {"import", "in.reg"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ToolRun run = Run(args);
     ASSERT_EQ(run.exit_code, 0) << run.err;
     TRegistry registry;
     ASSERT_TRUE(registry.OpenKey("Software\\Quorvik\\Wortwise\\Wort", false));
-    EXPECT_EQ(registry.ReadString("Unit"), InStoreEncoding("\xCE\xA9"));
-  } else {
+    const std::optional<RegistryValue> value = registry.ReadValue(InStoreEncoding(c.name));
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->data, InStoreEncoding(c.data));
+  }
+}
+
+struct RefusedTextCase {
+  const char* what;
+  std::string unit;  // the file's bytes for the value Unit's data
+  bool utf16;
+  std::vector<std::string> options;
+  bool refused;
+  const char* message;  // after "line 5: "
+};
+
+TEST_F(WortwiseReg, TextTheStoreCannotHoldIsRefusedNotChanged) {
+  Seed();
+  const std::string head =
+      "\r\n\r\n[HKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise\\Wort]\r\n\"Volume\"=\"25\"\r\n"
+      "\"Unit\"=\"";
+  const RefusedTextCase cases[] = {
+      // Bytes that are no character of the file's code page, wherever the store.
+      {"bytes that are no UTF-8",
+       "\xFF",
+       false,
+       {"/cp", "UTF-8"},
+       true,
+       "this line has bytes that are no character in code page UTF-8"},
+#ifndef _WIN32
+      // Windows-1252 leaves 0x81 unassigned; on Windows the ANSI code page takes it as it is.
+      {"a byte Windows-1252 leaves unassigned",
+       "\x81",
+       false,
+       {},
+       true,
+       "this line has bytes that are no character in code page Windows-1252"},
+#endif
+      // Last, as it may be taken: an omega in UTF-16 LE. UTF-8 holds it, the Western ANSI code
+      // pages do not, so only a Windows store whose code page lacks it refuses it.
+      {"a character the store's encoding lacks",
+       "\xA9\x03",
+       true,
+       {},
+       !StoreEncodingHolds("\xCE\xA9"),
+       "a name or text has characters that"},
+  };
+  const std::string file = root_ + "/in.reg";
+  for (const RefusedTextCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const State before = CaptureStore();
+    WriteBytes(file, c.utf16 ? Utf16Le("Windows Registry Editor Version 5.00" + head) + c.unit +
+                                   Utf16Le("\"\r\n").substr(2)
+                             : "REGEDIT4" + head + c.unit + "\"\r\n");
+    std::vector<std::string> args = {"import", file};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ToolRun run = Run(args);
+    if (!c.refused) {
+      ASSERT_EQ(run.exit_code, 0) << run.err;
+      TRegistry registry;
+      ASSERT_TRUE(registry.OpenKey("Software\\Quorvik\\Wortwise\\Wort", false));
+      EXPECT_EQ(registry.ReadString("Unit"), InStoreEncoding("\xCE\xA9"));
+      continue;
+    }
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.err.rfind("ERROR: " + file + ", line 5: a name or text has characters that", 0),
-              0u)
-        << run.err;
+    EXPECT_EQ(run.err.rfind("ERROR: " + file + ", line 5: " + c.message, 0), 0u) << run.err;
     EXPECT_NE(run.err.find("Nothing was imported.\n"), std::string::npos) << run.err;
     EXPECT_TRUE(CaptureStore() == before) << "not even the line before it";
   }
 }
+
+TEST_F(WortwiseReg, QueryAndExportWalkADeepTree) {
+  // A chain of keys "k" with a key "z" beside every tenth: with names of letters, the snapshot's
+  // order by path is the walk's order, parents before children.
+  {
+    TRegistry registry;
+    std::string path = "Software\\Quorvik\\Deep";
+    for (int level = 0; level < 300; ++level) {
+      ASSERT_TRUE(registry.OpenKey("\\" + path, true));
+      registry.WriteString("v", std::to_string(level));
+      if (level % 10 == 0) {
+        ASSERT_TRUE(registry.OpenKey("\\" + path + "\\z", true));
+        registry.WriteString("v", "z" + std::to_string(level));
+      }
+      path += "\\k";
+    }
+  }
+  const Snapshot stored = TakeSnapshot();
+  std::string expected;
+  for (const auto& [path, values] : stored) {
+    if (path.rfind("Software\\Quorvik\\Deep", 0) != 0) continue;
+    expected += "\nHKEY_CURRENT_USER\\" + path + "\n";
+    for (const RegistryValue& value : values) {
+      expected += "    " + value.name + "    REG_SZ    " + value.data + "\n";
+    }
+  }
+  const ToolRun query = Run({"query", "HKCU\\Software\\Quorvik\\Deep", "/s"});
+  ASSERT_EQ(query.exit_code, 0) << query.err;
+  EXPECT_EQ(query.out, expected);
+
+  const ToolRun exported = Run({"export", "HKCU\\Software\\Quorvik", "deep.reg"});
+  ASSERT_EQ(exported.exit_code, 0) << exported.err;
+  UseFreshStore("imported");
+  const ToolRun imported = Run({"import", "deep.reg"});
+  ASSERT_EQ(imported.exit_code, 0) << imported.err;
+  EXPECT_EQ(TakeSnapshot(), stored);
+}
+
+#ifndef _WIN32
+TEST_F(WortwiseReg, ExportWritesOnlyAFileOfItsOwn) {
+  Seed();
+  // A link planted where an export used to write its temporary file, in a folder others can
+  // write to.
+  const std::string victim = root_ + "/victim";
+  WriteBytes(victim, "not to be overwritten");
+  ASSERT_EQ(::symlink(victim.c_str(), (root_ + "/out.reg.partial").c_str()), 0);
+  const ToolRun run = Run({"export", kWort, "out.reg"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(ReadBytes(victim), "not to be overwritten");
+  struct stat info {};
+  ASSERT_EQ(::lstat((root_ + "/out.reg").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode)) << "the export itself, not the link";
+  EXPECT_EQ(ExportedText(ReadBytes(root_ + "/out.reg"))
+                .rfind("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER", 0),
+            0u);
+  std::vector<std::string> left;
+  for (const std::string& name : FolderEntries(root_)) {
+    if (name.rfind("out.reg", 0) == 0) left.push_back(name);
+  }
+  EXPECT_EQ(left, (std::vector<std::string>{"out.reg", "out.reg.partial"}))
+      << "the temporary file is gone, the planted link left alone";
+}
+#endif
 
 #ifdef _WIN32
 // Windows' own registry tool (Wine's, under Wine).

@@ -1,10 +1,15 @@
 #include "tools/wortwise-reg/RegText.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <iconv.h>
 #endif
 
 namespace wortwise::reg {
@@ -175,25 +180,99 @@ bool IsTextType(RegistryType type) {
          type == RegistryType::MultiString;
 }
 
-// The file's text, and whether it is UTF-8 (a file with a byte order mark) rather than the
-// system's 8-bit encoding.
+// Where the first byte that does not belong to UTF-8 is, as Utf8ToUtf16Le reads it; npos when
+// every byte does.
+std::size_t FirstNonUtf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const std::uint32_t lead = b(i);
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    if (lead < 0xC2 || lead > 0xF4) return i;
+    const std::size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (i + need > text.size()) return i;
+    std::uint32_t cp = lead & (0xFF >> (need + 1));
+    for (std::size_t k = 1; k < need; ++k) {
+      if ((b(i + k) & 0xC0) != 0x80) return i;
+      cp = cp << 6 | (b(i + k) & 0x3F);
+    }
+    const std::uint32_t least = need == 2 ? 0x80 : need == 3 ? 0x800 : 0x10000;
+    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return i;
+    i += need;
+  }
+  return std::string_view::npos;
+}
+
+int LineAt(std::string_view text, std::size_t offset) {
+  return 1 + static_cast<int>(std::count(text.begin(), text.begin() + offset, '\n'));
+}
+
+// The file's text, and whether it is UTF-8 rather than Windows' ANSI code page.
 struct DecodedFile {
   std::string text;
   bool utf8;
+  // Text data in hex of a REGEDIT4 file, in the file's code page; nothing where the file is not
+  // in a code page or its text stays as the store keeps it.
+  std::optional<CodePage> code_page;
 };
 
-DecodedFile Decode(std::string_view bytes) {
+#ifndef _WIN32
+// The header, whatever the encoding of the rest: the first line that is not blank.
+bool IsRegedit4(std::string_view bytes) {
+  const std::size_t start = bytes.find_first_not_of(" \t\r\n");
+  return start != std::string_view::npos &&
+         TrimRight(bytes.substr(start, bytes.find_first_of("\r\n", start) - start)) == kHeaderV4;
+}
+#endif
+
+DecodedFile Decode(std::string_view bytes, const std::optional<CodePage>& code_page) {
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
       static_cast<unsigned char>(bytes[1]) == 0xFE) {
     if (bytes.size() % 2 != 0) throw RegParseError{1, "the UTF-16 file has an odd number of bytes"};
-    return {Utf16LeToUtf8(bytes.substr(2)), true};
+    return {Utf16LeToUtf8(bytes.substr(2)), true, std::nullopt};
   }
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
       static_cast<unsigned char>(bytes[1]) == 0xFF) {
     throw RegParseError{1, "big-endian UTF-16 is not supported; save the file as UTF-16 LE"};
   }
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return {std::string(bytes.substr(3)), true};
-  return {std::string(bytes), false};
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+    bytes.remove_prefix(3);
+    const std::size_t bad = FirstNonUtf8(bytes);
+    if (bad != std::string_view::npos) {
+      throw RegParseError{LineAt(bytes, bad),
+                          "the file starts as UTF-8 but this line is not UTF-8"};
+    }
+    return {std::string(bytes), true, std::nullopt};
+  }
+  // Without a byte order mark: in the code page asked for; else, on Windows, in the ANSI code
+  // page as the store keeps texts. Elsewhere a REGEDIT4 file is in the ANSI code page of the
+  // Windows that wrote it, taken to be Windows-1252, and so is a version 5 file that is not
+  // UTF-8: the store's texts are UTF-8.
+  std::optional<CodePage> from = code_page;
+#ifndef _WIN32
+  if (!from && (IsRegedit4(bytes) || FirstNonUtf8(bytes) != std::string_view::npos)) {
+    from = CodePage::Named("");
+  }
+#endif
+  if (!from) return {std::string(bytes), false, std::nullopt};
+  std::string text;
+  text.reserve(bytes.size());
+  int line = 1;
+  for (std::size_t start = 0; start < bytes.size(); ++line) {
+    std::size_t end = bytes.find('\n', start);
+    end = end == std::string_view::npos ? bytes.size() : end + 1;
+    const std::optional<std::string> converted = from->ToUtf8(bytes.substr(start, end - start));
+    if (!converted) {
+      throw RegParseError{line,
+                          "this line has bytes that are no character in code page " + from->Name()};
+    }
+    text += *converted;
+    start = end;
+  }
+  return {std::move(text), true, std::move(from)};
 }
 
 RegParseError Unrepresentable(int line) {
@@ -439,6 +518,96 @@ std::optional<std::string> Utf16LeToLocal(std::string_view utf16) {
 #endif
 }
 
+#ifdef _WIN32
+struct CodePage::Converter {
+  UINT number;
+};
+#else
+struct CodePage::Converter {
+  explicit Converter(iconv_t opened) : descriptor(opened) {}
+  ~Converter() { iconv_close(descriptor); }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  iconv_t descriptor;
+};
+#endif
+
+std::optional<CodePage> CodePage::Named(std::string_view name) {
+  CodePage page;
+  page.name_ = name.empty() ? "Windows-1252" : std::string(name);
+#ifdef _WIN32
+  UINT cp = 1252;
+  if (!name.empty()) {
+    std::string digits(name);
+    if (StartsWithIgnoringCase(digits, "windows-")) digits.erase(0, 8);
+    if (StartsWithIgnoringCase(digits, "cp")) digits.erase(0, 2);
+    if (EqualsIgnoringCase(digits, "utf-8") || EqualsIgnoringCase(digits, "utf8")) digits = "65001";
+    if (digits.empty() || digits.size() > 5 ||
+        digits.find_first_not_of("0123456789") != std::string::npos) {
+      return std::nullopt;
+    }
+    cp = static_cast<UINT>(std::stoul(digits));
+    if (!IsValidCodePage(cp)) return std::nullopt;
+  }
+  page.converter_ = std::make_shared<Converter>(Converter{cp});
+#else
+  const bool number = !name.empty() && name.size() <= 5 &&
+                      name.find_first_not_of("0123456789") == std::string_view::npos;
+  const std::string iconv_name = name.empty() ? "WINDOWS-1252"
+                                 : number ? "CP" + std::string(name)
+                                          : std::string(name);
+  const iconv_t descriptor = iconv_open("UTF-8", iconv_name.c_str());
+  if (descriptor == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  page.converter_ = std::make_shared<Converter>(descriptor);
+#endif
+  // The lines, the brackets, quotes and escapes of a .reg file are ASCII: a code page that
+  // spells them otherwise (UTF-16, EBCDIC) cannot be the code page of a .reg file.
+  std::string ascii = "\t\r\n";
+  for (char c = ' '; c < 0x7F; ++c) ascii += c;
+  if (page.ToUtf8(ascii) != ascii) return std::nullopt;
+  return page;
+}
+
+std::optional<std::string> CodePage::ToUtf8(std::string_view bytes) const {
+  if (bytes.empty()) return std::string();
+#ifdef _WIN32
+  const int units = MultiByteToWideChar(converter_->number, MB_ERR_INVALID_CHARS, bytes.data(),
+                                        static_cast<int>(bytes.size()), nullptr, 0);
+  if (units <= 0) return std::nullopt;
+  std::wstring wide(static_cast<std::size_t>(units), L'\0');
+  MultiByteToWideChar(converter_->number, MB_ERR_INVALID_CHARS, bytes.data(),
+                      static_cast<int>(bytes.size()), wide.data(), units);
+  std::string utf16;
+  for (wchar_t unit : wide) AppendUtf16(utf16, static_cast<std::uint32_t>(unit));
+  return Utf16LeToUtf8(utf16);
+#else
+  const iconv_t descriptor = converter_->descriptor;
+  iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
+  std::string out(bytes.size() * 2 + 16, '\0');
+  char* in = const_cast<char*>(bytes.data());
+  std::size_t in_left = bytes.size();
+  std::size_t used = 0;
+  // Once the input is taken, a last call with no input ends any shift state.
+  bool flushing = false;
+  while (true) {
+    char* at = out.data() + used;
+    std::size_t room = out.size() - used;
+    const std::size_t result = flushing ? iconv(descriptor, nullptr, nullptr, &at, &room)
+                                        : iconv(descriptor, &in, &in_left, &at, &room);
+    used = out.size() - room;
+    if (result != static_cast<std::size_t>(-1)) {
+      if (flushing) break;
+      flushing = true;
+      continue;
+    }
+    if (errno != E2BIG) return std::nullopt;  // a byte sequence that names no character
+    out.resize(out.size() * 2);
+  }
+  out.resize(used);
+  return out;
+#endif
+}
+
 std::optional<std::string> Utf8ToLocal(std::string_view utf8) {
 #ifdef _WIN32
   return Utf16LeToLocal(Utf8ToUtf16Le(utf8));
@@ -447,8 +616,9 @@ std::optional<std::string> Utf8ToLocal(std::string_view utf8) {
 #endif
 }
 
-std::vector<RegChange> ParseRegFile(std::string_view bytes) {
-  const DecodedFile file = Decode(bytes);
+std::vector<RegChange> ParseRegFile(std::string_view bytes,
+                                    const std::optional<CodePage>& code_page) {
+  const DecodedFile file = Decode(bytes, code_page);
   const std::string& text = file.text;
   const std::vector<std::string_view> lines = SplitLines(text);
   // Names and quoted texts as the store keeps them.
@@ -600,6 +770,14 @@ std::vector<RegChange> ParseRegFile(std::string_view bytes) {
         std::optional<std::string> converted = Utf16LeToLocal(value.data);
         if (!converted) throw Unrepresentable(line_no);
         value.data = std::move(*converted);
+      } else if (file.code_page && IsTextType(value.type)) {
+        std::optional<std::string> converted = file.code_page->ToUtf8(value.data);
+        if (!converted) {
+          throw RegParseError{line_no,
+                              "the text data has bytes that are no character in code page " +
+                                  file.code_page->Name()};
+        }
+        value.data = local(std::move(*converted), line_no);
       }
     } else {
       throw RegParseError{line_no,
@@ -611,40 +789,41 @@ std::vector<RegChange> ParseRegFile(std::string_view bytes) {
   return changes;
 }
 
-std::string FormatRegFile(const std::vector<ExportedKey>& keys) {
-  std::string out(kHeaderV5);
-  out += "\r\n\r\n";
-  for (const ExportedKey& key : keys) {
-    out += "[" + key.full_name + "]\r\n";
-    // In the store's order, so that an import gives back the same listing.
-    for (const RegistryValue& entry : key.values) {
-      const RegistryValue* value = &entry;
-      const std::string name = value->name.empty() ? "@" : QuoteForFile(value->name);
-      if (value->type == RegistryType::String && FitsQuoted(value->data)) {
-        out += name + "=" + QuoteForFile(value->data) + "\r\n";
-      } else if (value->type == RegistryType::DWord && value->data.size() == 4) {
-        std::uint32_t number = 0;
-        for (int i = 3; i >= 0; --i) {
-          number =
-              number << 8 | static_cast<unsigned char>(value->data[static_cast<std::size_t>(i)]);
-        }
-        out += name + "=dword:" + Hex(number, 8, false) + "\r\n";
-      } else {
-        const auto type = static_cast<std::uint32_t>(value->type);
-        const std::string prefix =
-            name +
-            (value->type == RegistryType::Binary ? "=hex:" : "=hex(" + Hex(type, 1, false) + "):");
-        AppendHexValue(out, prefix,
-                       IsTextType(value->type) ? LocalToUtf16Le(value->data) : value->data);
+std::string RegFileStart() {
+  return "\xFF\xFE" + LocalToUtf16Le(std::string(kHeaderV5) + "\r\n\r\n");
+}
+
+std::string FormatRegKey(const ExportedKey& key) {
+  std::string out = "[" + key.full_name + "]\r\n";
+  // In the store's order, so that an import gives back the same listing.
+  for (const RegistryValue& entry : key.values) {
+    const RegistryValue* value = &entry;
+    const std::string name = value->name.empty() ? "@" : QuoteForFile(value->name);
+    if (value->type == RegistryType::String && FitsQuoted(value->data)) {
+      out += name + "=" + QuoteForFile(value->data) + "\r\n";
+    } else if (value->type == RegistryType::DWord && value->data.size() == 4) {
+      std::uint32_t number = 0;
+      for (int i = 3; i >= 0; --i) {
+        number = number << 8 | static_cast<unsigned char>(value->data[static_cast<std::size_t>(i)]);
       }
+      out += name + "=dword:" + Hex(number, 8, false) + "\r\n";
+    } else {
+      const auto type = static_cast<std::uint32_t>(value->type);
+      const std::string prefix =
+          name +
+          (value->type == RegistryType::Binary ? "=hex:" : "=hex(" + Hex(type, 1, false) + "):");
+      AppendHexValue(out, prefix,
+                     IsTextType(value->type) ? LocalToUtf16Le(value->data) : value->data);
     }
-    out += "\r\n";
   }
-#ifdef _WIN32
-  return "\xFF\xFE" + LocalToUtf16Le(out);
-#else
+  out += "\r\n";
+  return LocalToUtf16Le(out);
+}
+
+std::string FormatRegFile(const std::vector<ExportedKey>& keys) {
+  std::string out = RegFileStart();
+  for (const ExportedKey& key : keys) out += FormatRegKey(key);
   return out;
-#endif
 }
 
 }  // namespace wortwise::reg

@@ -3,6 +3,7 @@
 // The texts wortwise-reg reads and writes: key names as users type them, value types and data
 // as `query` shows them, and .reg files.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,11 +64,34 @@ struct RegParseError {
   std::string message;
 };
 
+// An 8-bit (or multi-byte) code page that .reg files without a byte order mark are read in.
+class CodePage {
+ public:
+  // By a name iconv knows ("WINDOWS-1252", "CP1251", "ISO-8859-15") or a number ("1252", taken
+  // as "CP1252"); on Windows by its number ("1252", "CP1252", "windows-1252", "UTF-8"). The
+  // empty name is Windows-1252. Nothing for a code page this system cannot convert, or one
+  // whose ASCII characters are not ASCII's bytes.
+  static std::optional<CodePage> Named(std::string_view name);
+
+  // As messages name it.
+  const std::string& Name() const { return name_; }
+  // The bytes as UTF-8; nothing when some of them are no character of the code page.
+  std::optional<std::string> ToUtf8(std::string_view bytes) const;
+
+ private:
+  struct Converter;
+  std::string name_;
+  std::shared_ptr<Converter> converter_;
+};
+
 // Parses a whole .reg file as read from disk, headed "Windows Registry Editor Version 5.00" or
-// "REGEDIT4": UTF-16LE or UTF-8 with a byte order mark, or else the system's 8-bit encoding.
-// Texts come out in the system's encoding. Throws RegParseError at the first fault, a text that
-// the system's encoding cannot hold included.
-std::vector<RegChange> ParseRegFile(std::string_view bytes);
+// "REGEDIT4": UTF-16LE or UTF-8 with a byte order mark, or else in `code_page`. Without one, a
+// file without a byte order mark is, on Windows, in the ANSI code page; elsewhere a REGEDIT4
+// file, or a version 5 file that is not UTF-8, is in Windows-1252. Texts come out in the system's
+// encoding. Throws RegParseError at the first fault, a character that the file's code page does
+// not have or that the system's encoding cannot hold included.
+std::vector<RegChange> ParseRegFile(std::string_view bytes,
+                                    const std::optional<CodePage>& code_page = std::nullopt);
 
 // A key with its values and, depth first, its subkeys.
 struct ExportedKey {
@@ -75,9 +99,11 @@ struct ExportedKey {
   std::vector<RegistryValue> values;
 };
 
-// The bytes of a "Windows Registry Editor Version 5.00" file with CRLF line ends: UTF-16LE with
-// its byte order mark on Windows, whose own reg import reads a version 5 file only so; UTF-8
-// elsewhere.
+// The bytes of a "Windows Registry Editor Version 5.00" file with CRLF line ends, in UTF-16LE with
+// its byte order mark: the registry editor and reg import read a version 5 file only so.
 std::string FormatRegFile(const std::vector<ExportedKey>& keys);
+// The same file a piece at a time: its start, then each key's section in turn.
+std::string RegFileStart();
+std::string FormatRegKey(const ExportedKey& key);
 
 }  // namespace wortwise::reg

@@ -4,20 +4,24 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iostream>
+#include <memory>
 #include <optional>
-#include <sstream>
+#include <random>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "registry/Registry.h"
@@ -33,7 +37,7 @@ constexpr std::string_view kUsage =
   wortwise-reg add    KEY [/v NAME | /ve] [/t TYPE] [/d DATA] [/f]
   wortwise-reg delete KEY [/v NAME | /ve | /va] [/f]
   wortwise-reg export KEY FILE [/y]
-  wortwise-reg import FILE
+  wortwise-reg import FILE [/cp CODEPAGE]
 
   KEY    ROOT\Sub\Key, ROOT being HKCU, HKLM, HKCR, HKU, HKCC or a long form such as
          HKEY_CURRENT_USER. Quote it for the shell: 'HKCU\Software\Quorvik\Wortwise\Wort'
@@ -45,13 +49,15 @@ constexpr std::string_view kUsage =
   /f     overwrite or delete without asking
   /y     overwrite FILE without asking
   FILE   a .reg file ("Windows Registry Editor Version 5.00" or "REGEDIT4"). export writes
+         version 5.00 in UTF-16 LE with a byte order mark, as the registry editor does; import
+         reads that, UTF-8 with a byte order mark and, without one, files in a code page:
 )"
 #ifdef _WIN32
-    R"(         version 5.00 in UTF-16 LE, as the registry editor does; import also reads UTF-8
-         files that start with a byte order mark and, without one, files in the ANSI code page.
+    R"(         the ANSI code page, or the one /cp names (1252, 1251, UTF-8 ...).
 )"
 #else
-    R"(         version 5.00 in UTF-8; import also reads the UTF-16 files the registry editor writes.
+    R"(         REGEDIT4 files, and others that are not UTF-8, in Windows-1252 or the one /cp names
+         (WINDOWS-1252, CP1251, ISO-8859-15, or any name that iconv --list shows).
 )"
 #endif
     R"(         An import applies all of the file or, if any of it is wrong, none of it.
@@ -79,6 +85,7 @@ struct Options {
   bool all_values = false;                // /va
   std::optional<std::string> type;        // /t
   std::optional<std::string> data;        // /d
+  std::optional<std::string> code_page;   // /cp
   bool force = false;                     // /f
   bool recurse = false;                   // /s
   bool overwrite_file = false;            // /y
@@ -95,7 +102,7 @@ std::string Lower(std::string_view text) {
 // Options are written "/v" or "-v", in any case. Only these spellings are options, so a FILE
 // that starts with "/" (an absolute path) is still a file.
 std::optional<std::string> OptionName(std::string_view arg) {
-  static const std::string_view kNames[] = {"v", "ve", "va", "t", "d", "f", "s", "y"};
+  static const std::string_view kNames[] = {"v", "ve", "va", "t", "d", "f", "s", "y", "cp"};
   if (arg.size() < 2 || (arg[0] != '/' && arg[0] != '-')) return std::nullopt;
   const std::string name = Lower(arg.substr(1));
   for (std::string_view known : kNames) {
@@ -148,6 +155,7 @@ Options ParseOptions(const std::vector<std::string>& args, std::string_view comm
     if (*name == "va") options.all_values = true;
     if (*name == "t") options.type = operand();
     if (*name == "d") options.data = operand();
+    if (*name == "cp") options.code_page = operand();
     if (*name == "f") options.force = true;
     if (*name == "s") options.recurse = true;
     if (*name == "y") options.overwrite_file = true;
@@ -224,42 +232,93 @@ std::string ValueLine(const RegistryValue& value) {
          DisplayData(value) + "\n";
 }
 
-std::string ChildPath(const std::string& path, const std::string& name) {
-  return path.empty() ? name : path + "\\" + name;
+// A key of the store opened for reading, the start of a walk.
+struct OpenedKey {
+  std::unique_ptr<RegistryStore> store;
+  RegistryStore::Key key;
+};
+
+OpenedKey OpenForWalkOrFail(const KeyName& name) {
+  OpenedKey opened{OpenDefaultRegistryStore(), {}};
+  const std::optional<RegistryStore::Key> key =
+      opened.store->OpenKey(opened.store->RootKey(name.root), name.path);
+  if (!key) {
+    const std::string problem = opened.store->Problem();
+    throw Failure{"the key " + name.Full() + " was not found" +
+                  (problem.empty() ? "" : ": " + problem)};
+  }
+  opened.key = *key;
+  return opened;
+}
+
+// Visits the key and every key below it, depth first, each key's subkeys in the store's order:
+// visit(full name, key). Without recursion, so that no depth of keys exhausts the stack, and
+// each key is opened from its parent and named by adding one part to its parent's name, so that
+// the cost grows with what is visited and not with the depth times the number of keys. Takes
+// over the start key's handle.
+template <typename Visit>
+void WalkKeys(RegistryStore& store, RegistryStore::Key start, const std::string& start_name,
+              Visit visit) {
+  struct Level {
+    RegistryStore::Key key;
+    std::size_t name_length;  // of the full name, up to this key
+    std::vector<std::string> subkeys;
+    std::size_t next = 0;
+  };
+  std::string name = start_name;
+  std::vector<Level> levels;
+  visit(name, start);
+  levels.push_back({start, name.size(), store.SubKeyNames(start)});
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.next == level.subkeys.size()) {
+      store.CloseKey(level.key);
+      levels.pop_back();
+      continue;
+    }
+    const std::string& part = level.subkeys[level.next++];
+    const std::optional<RegistryStore::Key> child = store.OpenKey(level.key, part);
+    if (!child) continue;  // deleted meanwhile by another program
+    name.resize(level.name_length);
+    name += '\\';
+    name += part;
+    visit(name, *child);
+    levels.push_back({*child, name.size(), store.SubKeyNames(*child)});
+  }
 }
 
 int Query(const std::vector<std::string>& args) {
   const Options options = ParseOptions(args, "query", "v ve s", 1);
   const KeyName key = ParseKeyOrFail(options.positional[0]);
-  TRegistry registry;
-  OpenOrFail(registry, key);
-  std::string out;
   if (options.value_name) {
+    TRegistry registry;
+    OpenOrFail(registry, key);
     const std::optional<RegistryValue> value = registry.ReadValue(*options.value_name);
     if (!value) {
       throw Failure{"the value " + ShownName(*options.value_name) + " was not found in " +
                     key.Full()};
     }
-    out = "\n" + key.Full() + "\n" + ValueLine(*value) + "\n";
-  } else {
-    std::function<void(const KeyName&)> show = [&](const KeyName& shown) {
-      registry.OpenKey("\\" + shown.path, false);
-      out += "\n" + shown.Full() + "\n";
-      for (const RegistryValue& value : registry.Values()) out += ValueLine(value);
-      const std::vector<std::string> subkeys = registry.SubKeyNames();
-      if (options.recurse) {
-        for (const std::string& name : subkeys)
-          show(KeyName{shown.root, ChildPath(shown.path, name)});
-      } else if (!subkeys.empty()) {
-        out += "\n";
-        for (const std::string& name : subkeys) {
-          out += KeyName{shown.root, ChildPath(shown.path, name)}.Full() + "\n";
-        }
-      }
-    };
-    show(key);
+    std::cout << "\n" << key.Full() << "\n" << ValueLine(*value) << "\n";
+    return 0;
   }
-  std::cout << out;
+  OpenedKey opened = OpenForWalkOrFail(key);
+  RegistryStore& store = *opened.store;
+  const auto show_values = [&](const std::string& full_name, RegistryStore::Key shown) {
+    std::string out = "\n" + full_name + "\n";
+    for (const RegistryValue& value : store.Values(shown)) out += ValueLine(value);
+    std::cout << out;
+  };
+  if (options.recurse) {
+    WalkKeys(store, opened.key, key.Full(), show_values);
+  } else {
+    show_values(key.Full(), opened.key);
+    const std::vector<std::string> subkeys = store.SubKeyNames(opened.key);
+    std::string out = subkeys.empty() ? "" : "\n";
+    for (const std::string& name : subkeys) out += key.Full() + "\\" + name + "\n";
+    std::cout << out;
+    store.CloseKey(opened.key);
+  }
+  std::cout << std::flush;
   return 0;
 }
 
@@ -402,63 +461,214 @@ int Delete(const std::vector<std::string>& args) {
   return 0;
 }
 
+#ifdef _WIN32
+using FileHandle = HANDLE;
+#else
+using FileHandle = int;
+#endif
+
+// A file created new beside `target`, under a name no one else chose: it is never an existing
+// file or a link someone planted there, so nothing but this file is written. Removed unless
+// Keep() renamed it over the target.
+class NewFileBeside {
+ public:
+  explicit NewFileBeside(const std::filesystem::path& target) : target_(target) {
+    std::random_device random;
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string suffix = ".partial-";
+      for (int i = 0; i < 8; ++i) suffix += kLetters[random() % (sizeof kLetters - 1)];
+      path_ = target;
+      path_ += suffix;
+#ifdef _WIN32
+      handle_ = CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (handle_ != INVALID_HANDLE_VALUE) return;
+      if (GetLastError() != ERROR_FILE_EXISTS) Fail(SystemMessage());
+#else
+      // O_EXCL with O_CREAT also refuses a symbolic link, dangling or not.
+      handle_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (handle_ >= 0) return;
+      if (errno != EEXIST) Fail(std::strerror(errno));
+#endif
+    }
+    Fail("no free name for a temporary file beside it");
+  }
+
+  ~NewFileBeside() {
+    if (open_) Close();
+    if (!kept_) {
+      std::error_code ignored;
+      std::filesystem::remove(path_, ignored);
+    }
+  }
+
+  NewFileBeside(const NewFileBeside&) = delete;
+  NewFileBeside& operator=(const NewFileBeside&) = delete;
+
+  void Write(std::string_view bytes) {
+    while (!bytes.empty()) {
+#ifdef _WIN32
+      DWORD written = 0;
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 20));
+      if (!WriteFile(handle_, bytes.data(), chunk, &written, nullptr)) Fail(SystemMessage());
+#else
+      const ssize_t written = ::write(handle_, bytes.data(), bytes.size());
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) Fail(std::strerror(written < 0 ? errno : EIO));
+#endif
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+  }
+
+  // Makes the file durable and puts it in the target's place.
+  void Keep() {
+#ifdef _WIN32
+    if (!FlushFileBuffers(handle_)) Fail(SystemMessage());
+    Close();
+    if (!MoveFileExW(path_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      Fail(SystemMessage());
+    }
+#else
+    if (::fsync(handle_) != 0) Fail(std::strerror(errno));
+    Close();
+    if (::rename(path_.c_str(), target_.c_str()) != 0) Fail(std::strerror(errno));
+#endif
+    kept_ = true;
+  }
+
+ private:
+  [[noreturn]] void Fail(const std::string& reason) {
+    throw Failure{"cannot write " + target_.string() + ": " + reason};
+  }
+
+#ifdef _WIN32
+  static std::string SystemMessage() {
+    return std::system_category().message(static_cast<int>(GetLastError()));
+  }
+#endif
+
+  void Close() {
+    open_ = false;
+#ifdef _WIN32
+    CloseHandle(handle_);
+#else
+    ::close(handle_);
+#endif
+  }
+
+  std::filesystem::path target_;
+  std::filesystem::path path_;
+  FileHandle handle_{};
+  bool open_ = true;
+  bool kept_ = false;
+};
+
 int Export(const std::vector<std::string>& args) {
   const Options options = ParseOptions(args, "export", "y", 2);
   const KeyName key = ParseKeyOrFail(options.positional[0]);
   const std::filesystem::path file = options.positional[1];
-  TRegistry registry;
-  OpenOrFail(registry, key);
-
-  std::vector<ExportedKey> keys;
-  std::function<void(const KeyName&)> collect = [&](const KeyName& current) {
-    if (!registry.OpenKey("\\" + current.path, false)) return;  // deleted meanwhile
-    keys.push_back({current.Full(), registry.Values()});
-    for (const std::string& name : registry.SubKeyNames()) {
-      collect(KeyName{current.root, ChildPath(current.path, name)});
-    }
-  };
-  collect(key);
+  OpenedKey opened = OpenForWalkOrFail(key);
+  RegistryStore& store = *opened.store;
 
   std::error_code error;
-  if (std::filesystem::exists(file, error) && !options.overwrite_file) {
+  // A link counts as there, even one that leads nowhere: it is replaced, not followed.
+  if (std::filesystem::exists(std::filesystem::symlink_status(file, error)) &&
+      !options.overwrite_file) {
     Confirm("File " + file.string() + " already exists. Overwrite it",
             "the file " + file.string() + " exists; add /y to overwrite it");
   }
-  // Written beside the target and renamed over it, so a failed export leaves the old file.
-  std::filesystem::path partial = file;
-  partial += ".partial";
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    const std::string text = FormatRegFile(keys);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) {
-      const std::string reason = std::strerror(errno);
-      std::filesystem::remove(partial, error);
-      throw Failure{"cannot write " + file.string() + ": " + reason};
-    }
-  }
-  std::filesystem::rename(partial, file, error);
-  if (error) {
-    std::filesystem::remove(partial, error);
-    throw Failure{"cannot write " + file.string() + ": " + error.message()};
-  }
+  // Written beside the target, a key at a time, and renamed over it when complete, so a failed
+  // export leaves the old file.
+  NewFileBeside out(file);
+  out.Write(RegFileStart());
+  WalkKeys(store, opened.key, key.Full(), [&](const std::string& full_name, RegistryStore::Key at) {
+    out.Write(FormatRegKey({full_name, store.Values(at)}));
+  });
+  out.Keep();
   std::cout << "The operation completed successfully.\n";
   return 0;
 }
 
-int Import(const std::vector<std::string>& args) {
-  const Options options = ParseOptions(args, "import", "", 1);
-  const std::string& file = options.positional[0];
+// Far above any export of the figures (a few kilobytes) and of any key a person keeps, and low
+// enough that reading and checking a file of that size stays within a desktop's memory.
+constexpr std::uintmax_t kMaxImportBytes = 16u << 20;
+
+std::string TooLarge(const std::string& file) {
+  return "cannot import " + file + ": it is larger than 16 MiB (" +
+         std::to_string(kMaxImportBytes) + " bytes), the most a .reg file may hold here";
+}
+
+// The bytes of a regular file of at most kMaxImportBytes.
+std::string ReadImportFile(const std::string& file) {
+  const std::string folder = "cannot import " + file + ": it is a folder, not a .reg file";
+  const std::string not_regular = "cannot import " + file +
+                                  ": it is not a regular file (a device, pipe or socket), "
+                                  "so it is not a .reg file";
+  std::string bytes;
+#ifdef _WIN32
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(file, error);
+  if (std::filesystem::is_directory(status)) throw Failure{folder};
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    throw Failure{not_regular};
+  }
   std::ifstream in(file, std::ios::binary);
   if (!in) throw Failure{"cannot read " + file + ": " + std::strerror(errno)};
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
+  char chunk[65536];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
+    if (bytes.size() > kMaxImportBytes) throw Failure{TooLarge(file)};
+  }
   if (in.bad()) throw Failure{"cannot read " + file};
+#else
+  // Without waiting for a writer, should it be a named pipe.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw Failure{"cannot read " + file + ": " + std::strerror(errno)};
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) throw Failure{"cannot read " + file + ": " + std::strerror(errno)};
+  if (S_ISDIR(info.st_mode)) throw Failure{folder};
+  if (!S_ISREG(info.st_mode)) throw Failure{not_regular};
+  if (static_cast<std::uintmax_t>(info.st_size) > kMaxImportBytes) throw Failure{TooLarge(file)};
+  // The file may grow while it is read: no more than the limit is read either way.
+  char chunk[65536];
+  while (true) {
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw Failure{"cannot read " + file + ": " + std::strerror(errno)};
+    if (got == 0) break;
+    bytes.append(chunk, static_cast<std::size_t>(got));
+    if (bytes.size() > kMaxImportBytes) throw Failure{TooLarge(file)};
+  }
+#endif
+  return bytes;
+}
+
+int Import(const std::vector<std::string>& args) {
+  const Options options = ParseOptions(args, "import", "cp", 1);
+  const std::string& file = options.positional[0];
+  std::optional<CodePage> code_page;
+  if (options.code_page) {
+    code_page = CodePage::Named(*options.code_page);
+    if (!code_page) {
+      throw Failure{"unknown code page '" + *options.code_page +
+#ifdef _WIN32
+                    "'; give its number, such as 1252"
+#else
+                    "'; give a name that iconv --list shows, such as WINDOWS-1252 or CP1251"
+#endif
+      };
+    }
+  }
+  const std::string bytes = ReadImportFile(file);
 
   std::vector<RegChange> changes;
   try {
-    changes = ParseRegFile(buffer.str());
+    changes = ParseRegFile(bytes, code_page);
   } catch (const RegParseError& error) {
     throw ImportFailure(file, error.line, error.message);
   }
