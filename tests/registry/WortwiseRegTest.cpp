@@ -872,7 +872,9 @@ TEST_F(WortwiseReg, QueryAndExportWalkADeepTree) {
   {
     TRegistry registry;
     std::string path = "Software\\Quorvik\\Deep";
-    for (int level = 0; level < 300; ++level) {
+    // Deep enough for a walk to go wrong, shallow enough for the whole path to fit the length
+    // that Wine's registry takes in one call.
+    for (int level = 0; level < 60; ++level) {
       ASSERT_TRUE(registry.OpenKey("\\" + path, true));
       registry.WriteString("v", std::to_string(level));
       if (level % 10 == 0) {
