@@ -107,14 +107,19 @@ Extended TextToExtended(std::string_view text) {
     if (i < size && (text[i] == '+' || text[i] == '-')) exponent_negative = text[i++] == '-';
     // Digits are taken while the exponent is below 500; the digit that
     // reaches 500 is the last one taken.
-    while (i < size && IsDigit(text[i]) && exponent < 500) exponent = exponent * 10 + (text[i++] - '0');
+    while (i < size && IsDigit(text[i]) && exponent < 500)
+      exponent = exponent * 10 + (text[i++] - '0');
     if (exponent_negative) exponent = -exponent;
   }
   while (i < size && text[i] == ' ') ++i;
   if (i != size) ThrowNotFloat(text);
 
-  // Overflow anywhere in accumulation or scaling leaves an infinity behind;
-  // no step can produce a NaN from finite digits and positive powers.
+  // An overflow of the accumulation fails the text even where the scaling
+  // would bring the value back (a scale of -5120 or below gives 0 at once).
+  // Once infinite, the accumulation stays infinite, so its end tells.
+  if (std::isinf(a)) ThrowNotFloat(text);
+  // Overflow in the scaling leaves an infinity behind; no step can produce a
+  // NaN from finite digits and positive powers.
   a = ScaleByPowerOfTen(a, exponent - fraction_digits);
   if (std::isinf(a) || std::isnan(a)) ThrowNotFloat(text);
   return negative ? -a : a;

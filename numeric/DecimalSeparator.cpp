@@ -24,11 +24,12 @@ std::string Unquote(std::string value) {
   return value;
 }
 
-// The locale a shell-style assignment file names: LC_NUMERIC wins over LANG.
+// The locale a shell-style assignment file names for numbers, in the order
+// POSIX gives: LC_ALL, then LC_NUMERIC, then LANG. An empty one counts as unset.
 std::string LocaleNamedBy(const std::string& path) {
   std::ifstream in(path);
   if (!in) return {};
-  std::string line, numeric, lang;
+  std::string line, all, numeric, lang;
   while (std::getline(in, line)) {
     std::size_t start = line.find_first_not_of(" \t");
     if (start == std::string::npos || line[start] == '#') continue;
@@ -37,10 +38,11 @@ std::string LocaleNamedBy(const std::string& path) {
     const std::size_t eq = line.find('=');
     if (eq == std::string::npos) continue;
     const std::string key = line.substr(0, eq);
+    if (key == "LC_ALL") all = Unquote(line.substr(eq + 1));
     if (key == "LC_NUMERIC") numeric = Unquote(line.substr(eq + 1));
     if (key == "LANG") lang = Unquote(line.substr(eq + 1));
   }
-  return !numeric.empty() ? numeric : lang;
+  return !all.empty() ? all : !numeric.empty() ? numeric : lang;
 }
 
 }  // namespace
@@ -78,6 +80,12 @@ char DecimalSeparatorFromLocaleFiles(const std::vector<std::string>& files) {
   return '.';
 }
 
+#if !defined(_WIN32)
+void ReadDecimalSeparatorFrom(const std::vector<std::string>& files) {
+  g_separator = DecimalSeparatorFromLocaleFiles(files);
+}
+#endif
+
 void ReadDecimalSeparator() {
 #if defined(_WIN32)
   char buffer[8] = {};
@@ -85,7 +93,7 @@ void ReadDecimalSeparator() {
   // n counts the terminating zero: exactly one character is 2.
   g_separator = n == 2 ? buffer[0] : '.';
 #else
-  g_separator = DecimalSeparatorFromLocaleFiles(SystemLocaleFiles());
+  ReadDecimalSeparatorFrom(SystemLocaleFiles());
 #endif
 }
 

@@ -20,8 +20,14 @@ void ReadDecimalSeparator();
 const std::vector<std::string>& SystemLocaleFiles();
 
 // What ReadDecimalSeparator does, with the locale files given: the first
-// file that names a locale (its LC_NUMERIC, else its LANG) decides.
+// file that names a locale (its LC_ALL, else its LC_NUMERIC, else its LANG)
+// decides.
 char DecimalSeparatorFromLocaleFiles(const std::vector<std::string>& files);
+
+#if !defined(_WIN32)
+// ReadDecimalSeparator with the locale files given in place of the system's.
+void ReadDecimalSeparatorFrom(const std::vector<std::string>& files);
+#endif
 
 // The separator of a named locale; "." when it cannot be had as one character.
 char DecimalSeparatorOfLocale(std::string_view locale_name);

@@ -58,6 +58,11 @@ TEST(TextToExtended, LongDigitStringsHaveNoLimit) {
   // 5000 nines overflow while they are accumulated: a failure, although the
   // scale would bring the value back into range.
   EXPECT_THROW(TextToExtended(std::string(5000, '9') + "e-4999"), EConvertError);
+  // The same with a scale so far below that it would give 0: the overflow of
+  // the accumulation still fails the text.
+  EXPECT_THROW(TextToExtended(std::string(4940, '9') + "." + std::string(5200, '0')),
+               EConvertError);
+  EXPECT_THROW(TextToExtended(std::string(4940, '9') + "e-5200"), EConvertError);
 }
 
 TEST(ConversionMessages, ReachingFourThousandNinetySevenCharactersIsRefused) {

@@ -38,13 +38,26 @@ const char* CommaLocale() {
   return nullptr;
 }
 
-TEST_F(LocaleFiles, NumericSettingWinsOverLang) {
+// LC_ALL, then LC_NUMERIC, then LANG, as POSIX orders them; an empty one is unset.
+TEST_F(LocaleFiles, ThePosixOrderDecides) {
   const char* comma = CommaLocale();
   if (comma == nullptr) GTEST_SKIP() << "no locale with a decimal comma is generated here";
-  const std::string file = Write("locale", std::string("LANG=C.UTF-8\nLC_NUMERIC=\"") + comma + "\"\n");
-  EXPECT_EQ(DecimalSeparatorFromLocaleFiles({file}), ',');
-  const std::string lang_only = Write("lang", std::string("# system default\nLANG=") + comma + "\n");
-  EXPECT_EQ(DecimalSeparatorFromLocaleFiles({lang_only}), ',');
+  const std::string c = std::string(comma);
+  const struct {
+    std::string body;
+    char expected;
+  } cases[] = {
+      {"LANG=C.UTF-8\nLC_NUMERIC=\"" + c + "\"\n", ','},
+      {"# system default\nLANG=" + c + "\n", ','},
+      {"LANG=C.UTF-8\nLC_ALL=" + c + "\n", ','},
+      {"export LC_ALL='" + c + "'\nLANG=C.UTF-8\nLC_NUMERIC=C.UTF-8\n", ','},
+      {"LC_ALL=C.UTF-8\nLC_NUMERIC=" + c + "\nLANG=" + c + "\n", '.'},
+      {"LC_ALL=\nLC_NUMERIC=" + c + "\nLANG=C.UTF-8\n", ','},
+  };
+  for (const auto& [body, expected] : cases) {
+    SCOPED_TRACE(body);
+    EXPECT_EQ(DecimalSeparatorFromLocaleFiles({Write("locale", body)}), expected);
+  }
 }
 
 TEST_F(LocaleFiles, FallsBackToPoint) {
@@ -59,18 +72,27 @@ TEST_F(LocaleFiles, FallsBackToPoint) {
   EXPECT_EQ(DecimalSeparatorFromLocaleFiles({empty, c_locale}), '.');
 }
 
-TEST(DecimalSeparator, IgnoresTheUsersOwnLocale) {
+#ifndef _WIN32
+TEST_F(LocaleFiles, IgnoresTheUsersOwnLocale) {
   // The process locale is the user's; the separator comes from the system's.
   const char* comma = CommaLocale();
   if (comma == nullptr) GTEST_SKIP() << "no locale with a decimal comma is generated here";
-  std::setlocale(LC_ALL, comma);
+  const std::string system_comma = Write("comma", std::string("LANG=") + comma + "\n");
+  const std::string system_point = Write("point", "LANG=C.UTF-8\n");
+
+  std::setlocale(LC_ALL, "C");
   SetDecimalSeparator('.');
-  ReadDecimalSeparator();
-  const char expected = DecimalSeparatorFromLocaleFiles(SystemLocaleFiles());
-  EXPECT_EQ(DecimalSeparator(), expected);
+  ReadDecimalSeparatorFrom({system_comma});
+  EXPECT_EQ(DecimalSeparator(), ',');
+
+  std::setlocale(LC_ALL, comma);
+  ReadDecimalSeparatorFrom({system_point});
+  EXPECT_EQ(DecimalSeparator(), '.');
+
   std::setlocale(LC_ALL, "C");
   SetDecimalSeparator('.');
 }
+#endif
 
 #ifdef _WIN32
 // Under Wine the system locale follows the locale of the Linux process that starts the program.
