@@ -10,11 +10,7 @@ namespace {
 OriginalGravityBoxFn g_original_gravity_box = nullptr;
 
 // Constants are the 80-bit values nearest to these decimal figures.
-// The gravity factor is 0.000125^(OG - 1), taken as e^((OG - 1) ln 0.000125)
-// with the logarithm rounded once here (ln 0.000125 = -8.98719682066197298...):
-// within two units of the last place, like the general power, at a fraction
-// of its cost.
-constexpr long double kLnGravityBase = -0x8FCB8EE4B75567E1p-60L;
+constexpr long double kGravityBase = 0.000125L;
 constexpr long double kBoilTimeRate = -0.04L;
 constexpr long double kFirstScale = 25.367715L;
 constexpr long double kSecondScale = 1.5673L;
@@ -73,15 +69,24 @@ void Write(TEdit* box, Extended value) {
 
 void SetOriginalGravityBox(OriginalGravityBoxFn box) { g_original_gravity_box = box; }
 
+// Always the power function. The shortcut e^((OG - 1) ln 0.000125) is cheaper
+// but not the same: the rounding of the product (OG - 1) ln 0.000125 grows
+// with OG (3 units of the last place near 1.15, over 100 near 12), it
+// overflows for an OG the power takes to 0, and even 1 unit apart the two
+// narrow to different utilisations for some boil times, at every range of
+// gravities tried (1.0503 boiled 164 minutes, for one). The gravity factor is
+// computed once per gravity anyway (see LastResults).
+Extended GravityFactor(Extended gravity) {
+  // Exactly 1 for a gravity of exactly 1, and 0 without an error where the
+  // power is too small for the format.
+  return Power(kGravityBase, gravity - Extended(1));
+}
+
 Real48 HopUtilization(std::int32_t minutes) {
   // The gravity is read here, not passed in, and kept at full precision.
   const Extended og = Read(g_original_gravity_box());
-  const Extended exponent = og - Extended(1);
-  const Extended gravity = g_gravity_factors.Get(static_cast<long double>(exponent),
-                                                 [&] {
-    // Exactly 1 for a gravity of exactly 1.
-    return exponent == Extended(0) ? Extended(1) : Exp(exponent * kLnGravityBase);
-  });
+  const Extended gravity =
+      g_gravity_factors.Get(static_cast<long double>(og), [&] { return GravityFactor(og); });
   const Extended rate = Extended(static_cast<long double>(minutes)) * kBoilTimeRate;
   const Extended boil =
       g_boil_factors.Get(static_cast<long double>(rate), [&] { return Exp(rate); });

@@ -12,6 +12,11 @@ namespace wortwise {
 // gravity the main window's OG box shows at the moment of the call.
 Real48 HopUtilization(std::int32_t minutes);
 
+// The gravity factor of the utilisation, 0.000125^(gravity - 1) in extended
+// precision: exactly 1 at a gravity of exactly 1, 0 where it is too small for
+// the format.
+Extended GravityFactor(Extended gravity);
+
 // Bitterness of one addition: ounces x 0.7489 x alpha acid x utilisation / gallons.
 Real48 HopIBU(Real48 quantity, Real48 alpha_acid, Real48 utilization, Real48 volume);
 

@@ -1,33 +1,47 @@
 // One full recompute of the window (the efficiency run with its nested
 // bitterness run) against the glibc conversions alone that the same figures
 // would need: strtold for each of the 29 texts read, snprintf("%.15Lg") for
-// each of the 10 texts written.
+// each of the 10 texts written. And the gravity factor, the power function,
+// against the exponential shortcut it replaced.
 
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <stdlib.h>
 #include <string>
 #include <vector>
 
 #include "app/WortwiseForm.h"
 #include "bench/RatioReporter.h"
+#include "calc/Brewing.h"
 
 namespace {
 
 using namespace wortwise;
 
 void AssignFirstRunInputs(TFormWortwiseMain& f) {
-  TEdit* const boxes[] = {f.EditHopBoilTime1, f.EditHopQuantity1, f.EditHopPercentAA1,
-                          f.EditHopBoilTime2, f.EditHopQuantity2, f.EditHopPercentAA2,
-                          f.EditHopBoilTime3, f.EditHopQuantity3, f.EditHopPercentAA3,
-                          f.EditHopBoilTime4, f.EditHopQuantity4, f.EditHopPercentAA4,
-                          f.EditGrain1,       f.EditGrain2,       f.EditGrain3,
-                          f.EditGrain4,       f.EditOG,           f.EditVol,
+  TEdit* const boxes[] = {f.EditHopBoilTime1,
+                          f.EditHopQuantity1,
+                          f.EditHopPercentAA1,
+                          f.EditHopBoilTime2,
+                          f.EditHopQuantity2,
+                          f.EditHopPercentAA2,
+                          f.EditHopBoilTime3,
+                          f.EditHopQuantity3,
+                          f.EditHopPercentAA3,
+                          f.EditHopBoilTime4,
+                          f.EditHopQuantity4,
+                          f.EditHopPercentAA4,
+                          f.EditGrain1,
+                          f.EditGrain2,
+                          f.EditGrain3,
+                          f.EditGrain4,
+                          f.EditOG,
+                          f.EditVol,
                           f.EditTG};
-  const char* const texts[] = {"90", "2", "6.6", "60", "2", "6.6", "30", "2",     "6.6", "10",
-                               "2",  "6.6", "20", "1.5", "0", "0", "1.050", "11.5", "1.010"};
+  const char* const texts[] = {"90", "2",   "6.6", "60",  "2", "6.6", "30",    "2",    "6.6",  "10",
+                               "2",  "6.6", "20",  "1.5", "0", "0",   "1.050", "11.5", "1.010"};
   for (int i = 0; i < 19; ++i) boxes[i]->SetText(texts[i]);
 }
 
@@ -53,15 +67,75 @@ void BM_Recompute(benchmark::State& state) {
 }
 BENCHMARK(BM_Recompute);
 
+// The gravity factor as computed, the power function, against the shortcut
+// e^((OG - 1) ln 0.000125) it replaced: what a new gravity costs for it.
+std::vector<long double> Gravities() {
+  std::vector<long double> g;
+  for (int i = 0; i < 64; ++i) g.push_back(1.030L + i * 0.001L);
+  return g;
+}
+
+void BM_GravityFactorPower(benchmark::State& state) {
+  const std::vector<long double> gravities = Gravities();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(GravityFactor(gravities[i]));
+    i = (i + 1) % gravities.size();
+  }
+}
+BENCHMARK(BM_GravityFactorPower);
+
+void BM_GravityFactorExpShortcut(benchmark::State& state) {
+  const std::vector<long double> gravities = Gravities();
+  constexpr long double kLnGravityBase = -0x8FCB8EE4B75567E1p-60L;  // ln 0.000125
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const Extended exponent = Extended(gravities[i]) - Extended(1);
+    benchmark::DoNotOptimize(Exp(exponent * kLnGravityBase));
+    i = (i + 1) % gravities.size();
+  }
+}
+BENCHMARK(BM_GravityFactorExpShortcut);
+
 // The texts one recompute reads and the figures it writes, in glibc.
-constexpr const char* kRead[29] = {
-    "20", "1.5", "0", "0", "1.052", "1.010", "11.5", "21.5",                      // efficiency
-    "11.5", "2", "6.6", "90", "1.052", "2", "6.6", "60", "1.052", "2", "6.6", "30",  // bitterness
-    "1.052", "2", "6.6", "10", "1.052",
-    "21.2103204316518", "19.8279366101197", "15.2382606905303", "7.18904904422379"};  // total
-constexpr long double kWritten[10] = {21.5L, 12.4650699193444L, 57.9770693922995L,
-                                      5.24271445314662L, 6.60582021096474L, 21.2103204316518L,
-                                      19.8279366101197L, 15.2382606905303L, 7.18904904422379L,
+constexpr const char* kRead[29] = {"20",
+                                   "1.5",
+                                   "0",
+                                   "0",
+                                   "1.052",
+                                   "1.010",
+                                   "11.5",
+                                   "21.5",  // efficiency
+                                   "11.5",
+                                   "2",
+                                   "6.6",
+                                   "90",
+                                   "1.052",
+                                   "2",
+                                   "6.6",
+                                   "60",
+                                   "1.052",
+                                   "2",
+                                   "6.6",
+                                   "30",  // bitterness
+                                   "1.052",
+                                   "2",
+                                   "6.6",
+                                   "10",
+                                   "1.052",
+                                   "21.2103204316518",
+                                   "19.8279366101197",
+                                   "15.2382606905303",
+                                   "7.18904904422379"};  // total
+constexpr long double kWritten[10] = {21.5L,
+                                      12.4650699193444L,
+                                      57.9770693922995L,
+                                      5.24271445314662L,
+                                      6.60582021096474L,
+                                      21.2103204316518L,
+                                      19.8279366101197L,
+                                      15.2382606905303L,
+                                      7.18904904422379L,
                                       63.4655667765256L};
 
 void BM_GlibcConversions(benchmark::State& state) {
@@ -83,6 +157,9 @@ int main(int argc, char** argv) {
   // empty configuration folder of its own, so every run starts the same.
   char folder[] = "/tmp/wortwise-bench-XXXXXX";
   if (::mkdtemp(folder) != nullptr) ::setenv("XDG_CONFIG_HOME", folder, 1);
-  return wortwise::bench::RunWithRatios(argc, argv,
-                                        {{"BM_Recompute", "BM_GlibcConversions", 0.5}});
+  return wortwise::bench::RunWithRatios(
+      argc, argv,
+      {{"BM_Recompute", "BM_GlibcConversions", 0.5},
+       {"BM_GravityFactorPower", "BM_GravityFactorExpShortcut", 0},
+       {"BM_Recompute", "BM_GravityFactorPower", 0}});
 }
