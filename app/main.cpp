@@ -2,7 +2,13 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QtGlobal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/WortwiseForm.h"
 #include "view/ErrorBox.h"
@@ -20,6 +26,53 @@ QIcon MainIcon() {
   return icon;
 }
 
+// Qt ends the program with a fatal message, an abort and a core dump, when
+// its window system cannot be reached: most often there is no graphical
+// display at all (a login over ssh, a server). Until the application stands,
+// its messages are held back; a fatal one becomes a plain statement of what
+// is missing and an ordinary failing exit.
+QtMessageHandler g_qt_handler = nullptr;
+
+struct HeldMessage {
+  QtMsgType type;
+  QString text;
+};
+std::vector<HeldMessage> g_held;
+
+// An environment variable's value, as far as a message needs it.
+std::string Variable(const char* name) {
+  constexpr std::size_t kShown = 200;
+  const char* value = std::getenv(name);
+  if (value == nullptr) return {};
+  std::string text(value, strnlen(value, kShown + 1));
+  if (text.size() > kShown) text.replace(kShown, std::string::npos, "...");
+  return text;
+}
+
+void HoldStartUpMessage(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type != QtFatalMsg) {
+    g_held.push_back({type, text});
+    return;
+  }
+  const std::string x11 = Variable("DISPLAY"), wayland = Variable("WAYLAND_DISPLAY");
+  const std::string platform = Variable("QT_QPA_PLATFORM");
+  std::string why;
+  if (!platform.empty() && platform != "xcb" && platform != "wayland") {
+    why = "the window system QT_QPA_PLATFORM=" + platform + " cannot be started";
+  } else if (x11.empty() && wayland.empty()) {
+    why = "there is no graphical display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+  } else {
+    why = "the graphical display cannot be opened (";
+    if (!x11.empty()) why += "DISPLAY=" + x11;
+    if (!x11.empty() && !wayland.empty()) why += ", ";
+    if (!wayland.empty()) why += "WAYLAND_DISPLAY=" + wayland;
+    why += ")";
+  }
+  std::fprintf(stderr, "wortwise: cannot start: %s.\n", why.c_str());
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
 }  // namespace
 
 // The program takes no arguments of its own; Qt reads its own from the
@@ -29,7 +82,18 @@ int main(int argc, char* argv[]) {
 
   // Before the form: an error in its creation handler is shown in a box,
   // before the window exists.
+  g_qt_handler = qInstallMessageHandler(&HoldStartUpMessage);
   QApplication qt(argc, argv);
+  qInstallMessageHandler(g_qt_handler);
+  for (const HeldMessage& held : g_held) {
+    g_qt_handler(held.type, QMessageLogContext(), held.text);
+  }
+  g_held.clear();
+  // Task bars, Qt's own dialogs and the session manager name the program.
+  // The display name follows the application name as long as it is not set
+  // on its own; set, Qt would append it to every window title, and the main
+  // window's caption is the layout's.
+  QApplication::setApplicationName("Wortwise");
   QApplication::setWindowIcon(MainIcon());
   // Lets a Wayland desktop match the window to its menu entry and icon.
   QGuiApplication::setDesktopFileName("io.github.wortwise.Wortwise");

@@ -181,17 +181,20 @@ class TQtPeer : public TControlPeer {
     ApplyBounds();
     widget_.setEnabled(control_.Enabled());
     widget_.setVisible(control_.Visible());
+    ApplyHint();
+  }
+
+ protected:
+  // A hint reads "what it is, unit": a screen reader says the name, the
+  // box's role and text, then the description, so the unit follows the
+  // figure ("Wort volume, edit, 11.5, gallons").
+  virtual void ApplyHint() {
     const QString hint = ToQString(control_.Hint());
     widget_.setToolTip(control_.ShowHint() ? hint : QString());
-    // A hint reads "what it is, unit": a screen reader says the name, the
-    // box's role and text, then the description, so the unit follows the
-    // figure ("Wort volume, edit, 11.5, gallons").
     const qsizetype comma = hint.lastIndexOf(", ");
     widget_.setAccessibleName(comma < 0 ? hint : hint.left(comma));
     widget_.setAccessibleDescription(comma < 0 ? QString() : hint.mid(comma + 2));
   }
-
- protected:
   virtual void ApplyText() = 0;
   virtual void ApplyBounds() {
     widget_.setGeometry(view_.Scaled(control_.Left()), view_.Scaled(control_.Top()),
@@ -266,10 +269,17 @@ class TLabelPeer : public TQtPeer {
   QLabel& label_;
 };
 
+// What a box takes from the user: Qt's own limit for a line edit. Laying out
+// a megabyte on one line holds the window up for seconds, and a text that
+// long is no figure anyway. A longer text its model holds (restored from the
+// store) is shown whole all the same: box and model always hold the same text.
+constexpr int kLongestTyped = 32767;
+
 class TEditPeer : public TQtPeer {
  public:
   TEditPeer(TEdit& edit, QLineEdit& widget, TFormView& view)
       : TQtPeer(edit, widget, view), edit_(edit), line_(widget) {
+    line_.setMaxLength(kLongestTyped);
     // Only the user's changes: QLineEdit::setText, which shows the model's
     // own assignments, does not emit textEdited, so nothing is reported twice.
     QObject::connect(&line_, &QLineEdit::textEdited, &line_, [this](const QString& text) {
@@ -288,10 +298,31 @@ class TEditPeer : public TQtPeer {
   void ApplyText() override {
     const QString text = ToQString(edit_.Text());
     if (line_.text() == text) return;
+    // setText cuts a text at the box's limit: lift the limit first for a
+    // longer one, and lower it again once a shorter one is in.
+    const int limit = static_cast<int>(std::max<qsizetype>(kLongestTyped, text.size()));
+    if (limit > line_.maxLength()) line_.setMaxLength(limit);
     line_.setText(text);
+    if (limit < line_.maxLength()) line_.setMaxLength(limit);
     // Show a figure from its first digit, as the box shows an assigned text;
     // setText leaves the end in view, and long results would lose their heads.
     line_.setCursorPosition(0);
+    if (edit_.ReadOnly()) ApplyHint();
+  }
+
+  // A result box is too narrow for its figure: its tooltip and description
+  // give the whole of it, with meaning and unit ("Bitterness of hop addition
+  // 1: 21.2103204316518 IBU").
+  void ApplyHint() override {
+    TQtPeer::ApplyHint();
+    if (!edit_.ReadOnly() || edit_.Text().empty()) return;
+    const QString hint = ToQString(control_.Hint());
+    const qsizetype comma = hint.lastIndexOf(", ");
+    const QString figure = ToQString(edit_.Text());
+    const QString full = comma < 0 ? (hint.isEmpty() ? figure : hint + ": " + figure)
+                                   : hint.left(comma) + ": " + figure + " " + hint.mid(comma + 2);
+    if (control_.ShowHint()) widget_.setToolTip(full);
+    widget_.setAccessibleDescription(full);
   }
 
  private:

@@ -59,7 +59,7 @@ TEST_F(SignalTest, EachSignalClosesTheWindowAsTheUserWould) {
     termination.SetOnSignal([&] { view.Close(); });
     view.Show();
     RaiseSoon(signal);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }, kHangDeadlineMs));
     EXPECT_EQ(g_close_runs, 1);
     EXPECT_FALSE(view.Window()->isVisible());
   }
@@ -92,7 +92,7 @@ TEST_F(SignalTest, ASignalClosesAnOpenErrorBoxAndThenTheWindow) {
   EXPECT_EQ(TBoxCloser::OpenBox(), nullptr);
   // The close waits until the change event has finished.
   EXPECT_EQ(g_close_runs, 0);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }, kHangDeadlineMs));
   EXPECT_EQ(g_close_runs, 1);
   // Once closing, further errors open no box that would hold the close up.
   ShowErrorBox("Wortwise", "late.");
@@ -130,30 +130,52 @@ bool HandlesSigterm(qint64 pid) {
   return false;
 }
 
-// The program, started with its settings in `config`, runs until it is
-// sent `signal` `settle_ms` after it began handling signals.
+// The program, started with its settings in `config` on a display of its
+// own, runs until it is sent `signal`: as soon as it handles signals, or once
+// a window titled `window_title` is shown.
 struct ProgramRun {
   int exit_code = -1;
   bool normal_exit = false;
   std::string errors;
+  std::string window_class;  // WM_CLASS of the awaited window
 };
 
-ProgramRun RunProgramUntilSignal(const QString& config, int signal, int settle_ms) {
-  QProcess program;
+QProcessEnvironment ProgramEnvironment(const QString& config) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.remove("QT_QPA_PLATFORM");
+  env.remove("WAYLAND_DISPLAY");
   env.insert("XDG_CONFIG_HOME", config);
+  return env;
+}
+
+ProgramRun RunProgramUntilSignal(const TVirtualDisplay& display, const QString& config, int signal,
+                                 const QString& window_title = {}) {
+  QProcess program;
+  QProcessEnvironment env = ProgramEnvironment(config);
+  env.insert("DISPLAY", display.Name());
   program.setProcessEnvironment(env);
   program.setProgram(WORTWISE_PROGRAM);
   program.start();
   ProgramRun run;
-  if (!program.waitForStarted(5000)) return run;
-  QElapsedTimer waited;
-  waited.start();
-  while (!HandlesSigterm(program.processId()) && waited.elapsed() < 10000) QTest::qWait(2);
-  if (settle_ms > 0) QTest::qWait(settle_ms);
+  if (!program.waitForStarted(kHangDeadlineMs)) return run;
+  if (window_title.isEmpty()) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!HandlesSigterm(program.processId()) && waited.elapsed() < kHangDeadlineMs &&
+           program.state() == QProcess::Running) {
+      QTest::qWait(2);
+    }
+  } else {
+    const QString window = display.WaitForWindow(window_title);
+    if (!window.isEmpty()) {
+      run.window_class = display.Property(window, "WM_CLASS");
+    } else {
+      ADD_FAILURE() << "no window \"" << window_title.toStdString() << "\" came up; there are\n"
+                    << display.Windows();
+    }
+  }
   if (program.state() == QProcess::Running) kill(pid_t(program.processId()), signal);
-  if (!program.waitForFinished(5000)) program.kill();
+  if (!program.waitForFinished(kHangDeadlineMs)) program.kill();
   run.normal_exit = program.exitStatus() == QProcess::NormalExit;
   run.exit_code = program.exitCode();
   run.errors = program.readAllStandardError().toStdString();
@@ -171,29 +193,38 @@ constexpr const char* kGrainKey = "Software\\Quorvik\\Wortwise\\Grain";
 constexpr const char* kWortKey = "Software\\Quorvik\\Wortwise\\Wort";
 
 TEST_F(SignalTest, TheProgramSavesAndEndsWithExitCodeZeroOnEachSignal) {
+  TVirtualDisplay display;
+  if (!display.Missing().empty()) GTEST_SKIP() << display.Missing();
+  const QString main_window = QString::fromLatin1(kMainCaption);
   struct Case {
     const char* what;
     int signal;
-    int settle_ms;  // after the handler is in place
+    QString window;  // sent once this window is up; at once without
   };
   const Case cases[] = {
-      {"SIGTERM as soon as the program handles it", SIGTERM, 0},
-      {"SIGTERM with the window up", SIGTERM, 500},
-      {"SIGINT with the window up", SIGINT, 500},
-      {"SIGHUP with the window up", SIGHUP, 500},
+      {"SIGTERM as soon as the program handles it", SIGTERM, {}},
+      {"SIGTERM with the window up", SIGTERM, main_window},
+      {"SIGINT with the window up", SIGINT, main_window},
+      {"SIGHUP with the window up", SIGHUP, main_window},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     QTemporaryDir config;
-    const ProgramRun run = RunProgramUntilSignal(config.path(), c.signal, c.settle_ms);
+    const ProgramRun run = RunProgramUntilSignal(display, config.path(), c.signal, c.window);
     EXPECT_TRUE(run.normal_exit) << run.errors;
     EXPECT_EQ(run.exit_code, 0) << run.errors;
     // What closing the window keeps: the first run's figures.
     EXPECT_EQ(StoredText(config.path(), kGrainKey, "Grain 1"), "20");
+    // Task bars and window managers know the program by its name.
+    if (!c.window.isEmpty()) {
+      EXPECT_EQ(run.window_class, "WM_CLASS(STRING) = \"wortwise\", \"Wortwise\"\n");
+    }
   }
 }
 
 TEST_F(SignalTest, TheProgramClosesItsStartUpErrorBoxOnASignal) {
+  TVirtualDisplay display;
+  if (!display.Missing().empty()) GTEST_SKIP() << display.Missing();
   // A remembered volume that is no number: the creation handler's first
   // calculation fails and the program shows its box before the window.
   QTemporaryDir config;
@@ -203,16 +234,47 @@ TEST_F(SignalTest, TheProgramClosesItsStartUpErrorBoxOnASignal) {
     ASSERT_TRUE(registry.OpenKey(kWortKey, true));
     registry.WriteString("Volume", "abc");
   }
-  // Long enough for the box to be up: the box shown while a close is pending
-  // goes to the error output instead.
-  const ProgramRun run = RunProgramUntilSignal(config.path(), SIGTERM, 1500);
+  // Sent once the box is up, captioned with the program's title.
+  const ProgramRun run = RunProgramUntilSignal(display, config.path(), SIGTERM, "Wortwise");
   EXPECT_TRUE(run.normal_exit) << run.errors;
   EXPECT_EQ(run.exit_code, 0) << run.errors;
+  EXPECT_FALSE(run.window_class.empty()) << "the box never came up";
+  // The box was closed by the signal, not shown on the error output instead.
   EXPECT_EQ(run.errors.find("is not a valid floating point value"), std::string::npos)
       << run.errors;
   // The close went on to save, as closing the window does.
   EXPECT_EQ(StoredText(config.path(), kWortKey, "Volume"), "abc");
   EXPECT_EQ(StoredText(config.path(), kGrainKey, "Grain 1"), "20");
+}
+
+TEST_F(SignalTest, WithoutADisplayTheProgramSaysSoAndFails) {
+  const struct {
+    const char* what;
+    const char* display;  // null: not set
+    std::string message;
+  } cases[] = {
+      {"no display named", nullptr,
+       "wortwise: cannot start: there is no graphical display: neither DISPLAY nor "
+       "WAYLAND_DISPLAY is set.\n"},
+      {"a display that is not there", ":4093",
+       "wortwise: cannot start: the graphical display cannot be opened (DISPLAY=:4093).\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir config;
+    QProcess program;
+    QProcessEnvironment env = ProgramEnvironment(config.path());
+    env.remove("DISPLAY");
+    if (c.display != nullptr) env.insert("DISPLAY", c.display);
+    program.setProcessEnvironment(env);
+    program.setProgram(WORTWISE_PROGRAM);
+    program.start();
+    ASSERT_TRUE(program.waitForFinished(kHangDeadlineMs));
+    // An ordinary failing exit: no abort, no core dump.
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1);
+    EXPECT_EQ(program.readAllStandardError().toStdString(), c.message);
+  }
 }
 
 }  // namespace

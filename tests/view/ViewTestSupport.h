@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTimer>
 #include <string>
 #include <vector>
@@ -40,6 +41,33 @@ class TBoxCloser {
   bool closing_ = true;
   QMessageBox* waiting_ = nullptr;
   QElapsedTimer waited_;
+};
+
+// Long enough for anything but a hang, on a machine as busy as may be.
+constexpr int kHangDeadlineMs = 60000;
+
+// An X server of its own (Xvfb) for running the program itself on a real
+// display, which the tests can look at from outside (xwininfo, xprop).
+class TVirtualDisplay {
+ public:
+  TVirtualDisplay();
+  ~TVirtualDisplay();
+  // Why the display could not be had; empty when it runs.
+  const std::string& Missing() const { return missing_; }
+  // ":N", for DISPLAY.
+  const QString& Name() const { return name_; }
+  // Waits until a window of exactly that title is shown on the display and
+  // returns its id ("0x..."), or an empty text at the deadline.
+  QString WaitForWindow(const QString& title, int deadline_ms = kHangDeadlineMs) const;
+  // What `xwininfo -root -tree` prints: every window, with its title.
+  std::string Windows() const;
+  // What `xprop -id window property` prints.
+  std::string Property(const QString& window, const char* property) const;
+
+ private:
+  QProcess server_;
+  QString name_;
+  std::string missing_;
 };
 
 }  // namespace wortwise

@@ -125,9 +125,11 @@ TEST_F(WindowTest, EveryControlHasItsWidgetWhereTheLayoutPutsIt) {
         const QColor base = line->palette().color(QPalette::Base);
         EXPECT_EQ(base == QColor(0, 255, 255), edit->ReadOnly());
         EXPECT_FALSE(edit->Hint().empty());
-        EXPECT_EQ(line->toolTip().toStdString(), edit->Hint());
-        EXPECT_EQ((line->accessibleName() + ", " + line->accessibleDescription()).toStdString(),
-                  edit->Hint());
+        if (!edit->ReadOnly()) {
+          EXPECT_EQ(line->toolTip().toStdString(), edit->Hint());
+          EXPECT_EQ((line->accessibleName() + ", " + line->accessibleDescription()).toStdString(),
+                    edit->Hint());
+        }
       } else if (auto* box = qobject_cast<QGroupBox*>(widget)) {
         EXPECT_EQ(box->title().toStdString(), control->Caption());
       } else {
@@ -145,15 +147,30 @@ TEST_F(WindowTest, TheWindowItselfAsDesigned) {
   Open();
   QWidget* window = view->Window();
   EXPECT_EQ(window->windowTitle(), QString("Wortwise                     rev 2.0"));
-  EXPECT_EQ(window->frameGeometry().size(), QSize(287, 434));
-  EXPECT_EQ(window->frameGeometry().topLeft(), QPoint(355, 130));
+  // The outer size, frame included, is the designed one at the screen's
+  // resolution, once the window system has told the frame it adds.
+  const QSize designed(view->Scaled(287), view->Scaled(434));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return window->frameGeometry().size() == designed; }, kHangDeadlineMs))
+      << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+  // Where the window goes is the window manager's to say; without one (the
+  // offscreen platform) it is where the layout puts it.
+  if (QGuiApplication::platformName() == "offscreen") {
+    EXPECT_EQ(window->frameGeometry().topLeft(), QPoint(355, 130));
+  }
   EXPECT_TRUE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_TRUE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_NE(window->minimumSize(), window->maximumSize());  // resizable
-  // The credit line has a serif face of its own, the rest the sans one.
+  // The credit line has a serif face of its own, the rest the sans one,
+  // where the machine has a serif face apart from its sans one.
   const QFontInfo credit(view->Widget("Label19")->font());
   const QFontInfo box(view->Widget("EditOG")->font());
-  EXPECT_NE(credit.family(), box.family());
+  QFont serif, sans;
+  serif.setStyleHint(QFont::Serif);
+  sans.setStyleHint(QFont::SansSerif);
+  if (QFontInfo(serif).family() != QFontInfo(sans).family()) {
+    EXPECT_NE(credit.family(), box.family());
+  }
   // make deps installs the Liberation faces, which keep the widths of the
   // faces the layout was drawn with.
   if (QFontDatabase::hasFamily("Liberation Sans") && QFontDatabase::hasFamily("Liberation Serif")) {
@@ -208,6 +225,30 @@ TEST_F(WindowTest, AResultIsShownFromItsFirstDigit) {
   Open();
   EXPECT_EQ(Line("EditTotalBU")->cursorPosition(), 0);
   EXPECT_EQ(Line("EditEfficiency")->cursorPosition(), 0);
+}
+
+// The boxes are too narrow for their figures: the tooltip and the accessible
+// description give the whole figure, with its meaning and unit, as it changes.
+TEST_F(WindowTest, AResultsTooltipCarriesItsWholeFigure) {
+  OpenActive();
+  auto tip = [&](const char* name) { return Line(name)->toolTip().toStdString(); };
+  auto description = [&](const char* name) {
+    return Line(name)->accessibleDescription().toStdString();
+  };
+  EXPECT_EQ(tip("EditBU1"), "Bitterness of hop addition 1: 21.2103204316518 IBU");
+  EXPECT_EQ(description("EditBU1"), tip("EditBU1"));
+  EXPECT_EQ(Line("EditBU1")->accessibleName().toStdString(), "Bitterness of hop addition 1");
+  EXPECT_EQ(tip("EditEfficiency"), "Extract efficiency: 57.9770693922995 percent");
+
+  TypeOver("EditOG", "1.055");
+  for (const char* name : kResultNames) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(tip(name).find(": " + Box(name)->Text() + " "), std::string::npos) << tip(name);
+    EXPECT_EQ(description(name), tip(name));
+  }
+  EXPECT_EQ(tip("EditTotalBU"), "Total bitterness: " + Box("EditTotalBU")->Text() + " IBU");
+  // An input box shows its own text: its hint stays as it is.
+  EXPECT_EQ(tip("EditOG"), "Original gravity of the sweet wort, specific gravity");
 }
 
 // ---- The change-event rule through the widgets: a code assignment fires
