@@ -100,11 +100,11 @@ using Texts = std::map<std::string, std::string>;
 
 Texts Inputs(TFormWortwiseMain& f) {
   Texts t;
-  for (TEdit* e : {f.EditHopBoilTime1, f.EditHopQuantity1, f.EditHopPercentAA1, f.EditHopBoilTime2,
-                   f.EditHopQuantity2, f.EditHopPercentAA2, f.EditHopBoilTime3, f.EditHopQuantity3,
-                   f.EditHopPercentAA3, f.EditHopBoilTime4, f.EditHopQuantity4, f.EditHopPercentAA4,
-                   f.EditGrain1, f.EditGrain2, f.EditGrain3, f.EditGrain4, f.EditOG, f.EditVol,
-                   f.EditTG}) {
+  for (TEdit* e :
+       {f.EditHopBoilTime1, f.EditHopQuantity1, f.EditHopPercentAA1, f.EditHopBoilTime2,
+        f.EditHopQuantity2, f.EditHopPercentAA2, f.EditHopBoilTime3, f.EditHopQuantity3,
+        f.EditHopPercentAA3, f.EditHopBoilTime4, f.EditHopQuantity4, f.EditHopPercentAA4,
+        f.EditGrain1, f.EditGrain2, f.EditGrain3, f.EditGrain4, f.EditOG, f.EditVol, f.EditTG}) {
     t[e->Name()] = e->Text();
   }
   return t;
@@ -130,10 +130,14 @@ TEST_F(StoreFixture, FirstRunShowsTheDefaultsAndCreatesNothing) {
 }
 
 TEST_F(StoreFixture, TextsComeBackExactlyAsTheyWereAtClose) {
-  const Texts typed = {{"EditOG", "abc"}, {"EditGrain3", ""}, {"EditVol", " 12.5 "},
-                       {"EditHopBoilTime3", "45"}, {"EditTG", "1.0|1"}};
+  const Texts typed = {{"EditOG", "abc"},
+                       {"EditGrain3", ""},
+                       {"EditVol", " 12.5 "},
+                       {"EditHopBoilTime3", "45"},
+                       {"EditTG", "1.0|1"}};
   Run([&](TFormWortwiseMain& f) {
-    for (const auto& [name, text] : typed) static_cast<TEdit*>(f.FindComponent(name))->UserEdit(text);
+    for (const auto& [name, text] : typed)
+      static_cast<TEdit*>(f.FindComponent(name))->UserEdit(text);
   });
   shown.clear();
   auto form = CreateMainForm();
@@ -234,8 +238,8 @@ class ItemsTest : public StoreFixture {
 };
 
 TEST_F(ItemsTest, TheNoSaveFlagIsExactlyOne) {
-  const std::pair<const char*, bool> cases[] = {
-      {"1", false}, {" 1 ", false}, {"0", true}, {"01", true}, {"", true}, {"yes", true}};
+  const std::pair<const char*, bool> cases[] = {{"1", false}, {" 1 ", false}, {"0", true},
+                                                {"01", true}, {"", true},     {"yes", true}};
   for (const auto& [flag, saved] : cases) {
     SCOPED_TRACE(flag);
     {
@@ -322,13 +326,17 @@ TEST_F(ItemsTest, AnOwnerThatIsNoFormIsAnInvalidCast) {
   EXPECT_TRUE(NothingStored());
 }
 
-TEST_F(ItemsTest, AFailingHandlerIsContainedInItsLine) {
-  // Edit1's change event fails on every text; the next line still loads.
-  edit->OnChange = TMethod{ToMethodCode(+[](TObject*, TObject*) { throw EOverflow(); }), nullptr};
-  Lines({"Edit1;Text;boom;K;V", "Edit2;Text;fine;K;W"});
+TEST_F(ItemsTest, AFailureOfOneLineIsContainedInIt) {
+  // Edit1's value is no text: reading it fails in the store, before any
+  // property is touched, and only the line's own guard stands in the way.
+  // Edit1 keeps what it had and the next line still loads.
+  Store("K", "V", RegistryType::DWord, std::string("\x07\0\0\0", 4));
+  Store("K", "W", RegistryType::String, "stored");
+  edit->SetText("before");
+  Lines({"Edit1;Text;default;K;V", "Edit2;Text;fine;K;W"});
   EXPECT_NO_THROW(ini->LoadFromRegistry());
-  EXPECT_EQ(edit->Text(), "boom");  // what the assignment stored stays
-  EXPECT_EQ(other->Text(), "fine");
+  EXPECT_EQ(edit->Text(), "before");
+  EXPECT_EQ(other->Text(), "stored");
   EXPECT_TRUE(shown.empty());
 }
 
@@ -350,8 +358,8 @@ TEST(IniOut, FileNameGetsTheIniExtensionInCapitals) {
 
 TEST(IniOut, ValidItemsNameSomething) {
   const std::pair<const char*, bool> cases[] = {
-      {"", false},        {" ; ; x ; ;", false}, {";;;;;1;0", false}, {"A", true},
-      {";P", true},       {";;;K", true},        {";;;;V", true},     {" \t ;\n", false},
+      {"", false},  {" ; ; x ; ;", false}, {";;;;;1;0", false}, {"A", true},
+      {";P", true}, {";;;K", true},        {";;;;V", true},     {" \t ;\n", false},
   };
   for (const auto& [line, valid] : cases) EXPECT_EQ(IsValidItem(line), valid) << line;
 }

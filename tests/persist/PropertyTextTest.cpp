@@ -284,7 +284,26 @@ TEST_F(PropertyText, APropertyOutsideTheListIsNeitherWrittenNorApplied) {
   TFont font;
   EXPECT_EQ(PropertyToText(&fixture, GetPropInfo(&font, "color")), "clBlack");
   EXPECT_EQ(PropertyToText(&fixture, GetPropInfo(&font, "Height")), "");
-  TextToProperty(&fixture, GetPropInfo(&font, "Height"), "5");
+  // The fixture has no Height: applying one changes none of its properties.
+  auto every_property = [&] {
+    std::string all;
+    for (const TPropInfo* p : GetPropList(fixture.ClassType())) {
+      std::string text;
+      try {
+        text = PropertyToText(&fixture, p);
+      } catch (const std::exception& e) {
+        text = e.what();  // a class property that holds no object
+      }
+      all += std::string(p->name) + "=" + text + "\n";
+    }
+    return all;
+  };
+  const std::string all_before = every_property();
+  EXPECT_NO_THROW(TextToProperty(&fixture, GetPropInfo(&font, "Height"), "5"));
+  EXPECT_EQ(every_property(), all_before);
+  // It has a Color, which the font's descriptor reaches by its name.
+  TextToProperty(&fixture, GetPropInfo(&font, "Color"), "clRed");
+  EXPECT_EQ(Read("Color"), "clRed");
 
   TObject plain;
   EXPECT_EQ(PropertyToText(&plain, Prop("Int8")), "");
