@@ -22,8 +22,10 @@ readonly EXPECTED_FILES=(
   share/icons/hicolor/64x64/apps/$APP_ID.png
   share/icons/hicolor/128x128/apps/$APP_ID.png
   share/icons/hicolor/256x256/apps/$APP_ID.png
-  share/man/man1/wortwise.1
-  share/man/man1/wortwise-reg.1
+  share/man/man1/wortwise.1.gz
+  share/man/man1/wortwise-reg.1.gz
+  share/doc/wortwise/copyright
+  share/doc/wortwise/changelog.gz
 )
 # Libraries the binaries link, as Debian 12 names their packages.
 readonly EXPECTED_DEPENDS=(libqt6widgets6 libqt6gui6 libqt6core6 libsqlite3-0 libstdc++6 libc6)
@@ -49,6 +51,31 @@ png_size() {
     awk '{ printf "%dx%d", (($1*256+$2)*256+$3)*256+$4, (($5*256+$6)*256+$7)*256+$8 }'
 }
 
+# Whether process PID catches SIGTERM (its handler is in place).
+handles_sigterm() {
+  local caught
+  caught=$(sed -n 's/^SigCgt:[[:space:]]*//p' "/proc/$1/status" 2>/dev/null) || return 1
+  [ -n "$caught" ] && (( (16#$caught >> 14) & 1 ))
+}
+
+# Whether process PID is still running (not ended, nor ended and waiting to be reaped).
+running() {
+  local state
+  state=$(sed -n 's/^State:[[:space:]]*\(.\).*/\1/p' "/proc/$1/status" 2>/dev/null)
+  [ -n "$state" ] && [ "$state" != Z ]
+}
+
+# Waits until COMMAND... succeeds, checking every hundredth of a second; gives up after a minute,
+# which only a hang takes.
+wait_until() {
+  local waited=0
+  until "$@"; do
+    [ $waited -ge 6000 ] && return 1
+    sleep 0.01
+    waited=$((waited + 1))
+  done
+}
+
 desktop_key() {
   sed -n "s/^$2=//p" "$1" | head -n 1
 }
@@ -71,7 +98,8 @@ check_layout() {
     [ -x "$root/$file" ] || fail "$file is not executable"
   done
   for file in share/applications/$APP_ID.desktop share/metainfo/$APP_ID.metainfo.xml \
-              share/man/man1/wortwise.1 share/man/man1/wortwise-reg.1; do
+              share/man/man1/wortwise.1.gz share/man/man1/wortwise-reg.1.gz \
+              share/doc/wortwise/copyright share/doc/wortwise/changelog.gz; do
     [ -x "$root/$file" ] && fail "$file is executable"
   done
 
@@ -104,20 +132,37 @@ check_layout() {
   fi
 
   if command -v groff >/dev/null; then
-    for file in wortwise.1 wortwise-reg.1; do
+    for file in wortwise.1.gz wortwise-reg.1.gz; do
       local warnings
-      warnings=$(groff -man -ww -z "$root/share/man/man1/$file" 2>&1)
+      warnings=$(gzip -dc "$root/share/man/man1/$file" | groff -man -ww -z 2>&1)
       [ -z "$warnings" ] || fail "$file: $warnings"
     done
   fi
+  # The changelog names the version the metadata's latest release names.
+  local version
+  version=$(gzip -dc "$root/share/doc/wortwise/changelog.gz" 2>/dev/null | sed -n '1s/^wortwise (\([^)]*\)).*/\1/p')
+  [ -n "$version" ] || fail "the changelog names no version"
+  grep -q "<release version=\"$version\"" "$metainfo" 2>/dev/null ||
+    fail "the metainfo has no release entry for $version"
 
   # The installed programs run on their own, away from the build tree, in a store of their own.
   export XDG_CONFIG_HOME=$scratch/config
   mkdir -p "$XDG_CONFIG_HOME"
   "$root/bin/wortwise-reg" '/?' | grep -q '^Usage:' || fail "bin/wortwise-reg /? prints no usage"
-  # The window saves its figures when it is told to end; finding them shows it started.
-  QT_QPA_PLATFORM=offscreen timeout -k 5 4 "$root/bin/wortwise"
-  [ $? -eq 124 ] || fail "bin/wortwise ended before it was told to"
+  # The window saves its figures when it is told to end; finding them shows it started. It is
+  # told once it handles the signal; the deadlines only catch a hang.
+  QT_QPA_PLATFORM=offscreen "$root/bin/wortwise" &
+  local pid=$!
+  wait_until eval 'handles_sigterm $pid || ! running $pid'
+  if running "$pid"; then
+    kill -TERM "$pid"
+    wait_until eval '! running $pid' || { kill -KILL "$pid"; fail "bin/wortwise hangs when told to end"; }
+    wait "$pid"
+    [ $? -eq 0 ] || fail "bin/wortwise did not end cleanly when told to"
+  else
+    wait "$pid"
+    fail "bin/wortwise ended before it was told to (exit status $?)"
+  fi
   "$root/bin/wortwise-reg" query 'HKCU\Software\Quorvik\Wortwise\Wort' /v OG >/dev/null ||
     fail "bin/wortwise saved no figures when it was ended"
 }
@@ -146,6 +191,10 @@ check_deb() {
 
   dpkg-deb -c "$deb" | awk '$2 != "root/root" { print; bad = 1 } END { exit bad }' ||
     fail "files in the package are not owned by root"
+  # Debian's package checker: no errors and no warnings.
+  need_tool lintian lintian
+  lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$scratch/lintian.log" 2>&1 ||
+    fail "lintian finds faults in the package: $(cat "$scratch/lintian.log")"
   mkdir -p "$scratch/deb"
   dpkg-deb -x "$deb" "$scratch/deb" || { fail "$deb cannot be unpacked"; return; }
   check_layout "$scratch/deb/usr"
