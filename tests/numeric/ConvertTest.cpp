@@ -17,10 +17,10 @@ struct TextCase {
 
 TEST(TextToExtended, ReadsTheFormsUsersType) {
   const TextCase cases[] = {
-      {" 12.5 ", 12.5L}, {"+3", 3},        {"0012", 12},     {".5", 0.5L},      {"5.", 5},
-      {".", 0},          {"-.", 0},        {"1e3", 1000},    {"1E+3", 1000},    {"2.5E-3", 0.0025L},
-      {"1e", 1},         {"1e-", 1},       {"-2.5", -2.5L},  {"1e0000000003", 1000},
-      {"11.5", 11.5L},   {"   7", 7},      {"7   ", 7},      {".e5", 0},
+      {" 12.5 ", 12.5L}, {"+3", 3},   {"0012", 12},    {".5", 0.5L},           {"5.", 5},
+      {".", 0},          {"-.", 0},   {"1e3", 1000},   {"1E+3", 1000},         {"2.5E-3", 0.0025L},
+      {"1e", 1},         {"1e-", 1},  {"-2.5", -2.5L}, {"1e0000000003", 1000}, {"11.5", 11.5L},
+      {"   7", 7},       {"7   ", 7}, {".e5", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -42,9 +42,9 @@ TEST(TextToExtended, HugeExponentsAreValidUntilTheyLeaveTheRange) {
 }
 
 TEST(TextToExtended, RejectsWithTheWholeText) {
-  const char* cases[] = {"",      "abc", "-",     "+",     "1,5",   "1 000", "1.2.3",
-                         "$10",   "- 5", "5 e3",  "\t1",   "1e5000", "1e10000",
-                         "1e4933", "e5", "1e+-3", "1x",    " . 5",  "--1"};
+  const char* cases[] = {"",    "abc",   "-",    "+",    "1,5",    "1 000",   "1.2.3",
+                         "$10", "- 5",   "5 e3", "\t1",  "1e5000", "1e10000", "1e4933",
+                         "e5",  "1e+-3", "1x",   " . 5", "--1"};
   for (const char* text : cases) {
     SCOPED_TRACE(text);
     EXPECT_EQ(ErrorOf([&] { TextToExtended(text); }),
@@ -80,11 +80,19 @@ TEST(ConversionMessages, ReachingFourThousandNinetySevenCharactersIsRefused) {
 
 TEST(TextToInteger, ReadsDecimalAndHexadecimal) {
   const std::pair<const char*, std::int32_t> cases[] = {
-      {"90", 90},          {" 90", 90},           {"+90", 90},
-      {"0090", 90},        {"$5A", 90},           {"-5", -5},
-      {"$ff", 255},        {"$FFFFFFFF", -1},     {"2147483647", 2147483647},
-      {"-2147483648", -2147483647 - 1},           {"$0000000012", 18},
-      {"$7FFFFFFF", 2147483647}, {"-0", 0},
+      {"90", 90},
+      {" 90", 90},
+      {"+90", 90},
+      {"0090", 90},
+      {"$5A", 90},
+      {"-5", -5},
+      {"$ff", 255},
+      {"$FFFFFFFF", -1},
+      {"2147483647", 2147483647},
+      {"-2147483648", -2147483647 - 1},
+      {"$0000000012", 18},
+      {"$7FFFFFFF", 2147483647},
+      {"-0", 0},
   };
   for (const auto& [text, value] : cases) {
     SCOPED_TRACE(text);
@@ -93,8 +101,9 @@ TEST(TextToInteger, ReadsDecimalAndHexadecimal) {
 }
 
 TEST(TextToInteger, RejectsWithTheWholeText) {
-  const char* cases[] = {"",     "90 ", "60.5",       "1e3",        "+",   "-$5",  "2147483648",
-                         "$100000000", "   ", "$",   "-2147483649", "$G", "$-5", "12a", "\t1"};
+  const char* cases[] = {"",           "90 ",        "60.5", "1e3", "+",           "-$5",
+                         "2147483648", "$100000000", "   ",  "$",   "-2147483649", "$G",
+                         "$-5",        "12a",        "\t1"};
   for (const char* text : cases) {
     SCOPED_TRACE(text);
     EXPECT_EQ(ErrorOf([&] { TextToInteger(text); }),
