@@ -79,9 +79,12 @@ TVirtualDisplay::TVirtualDisplay() {
       return;
     }
   }
-  // The server picks a free display number and writes it to its output.
+  // The server picks a free display number and writes it to its output. By
+  // default it resets whenever its last client leaves, and a program that
+  // connects during the reset is refused: -noreset keeps it up throughout.
   server_.setProgram("Xvfb");
-  server_.setArguments({"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
+  server_.setArguments(
+      {"-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", "1024x768x24"});
   server_.setProcessChannelMode(QProcess::SeparateChannels);
   server_.start();
   QElapsedTimer waited;
