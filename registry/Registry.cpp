@@ -1,5 +1,6 @@
 #include "registry/Registry.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "registry/RegistryStore.h"
@@ -119,6 +120,11 @@ bool TRegistry::OpenKey(std::string_view path, bool can_create) {
     std::uintptr_t base = 0;
     std::string relative, full_path;
     if (!Resolve(path, base, relative, full_path)) return false;
+    if (can_create && !relative.empty() &&
+        static_cast<std::size_t>(std::count(full_path.begin(), full_path.end(), '\\')) >=
+            kMaxKeyDepth) {
+      return false;
+    }
     const std::optional<std::uintptr_t> key = can_create && !relative.empty()
                                                   ? store_->CreateKey(base, relative)
                                                   : store_->OpenKey(base, relative);

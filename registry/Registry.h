@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -49,6 +50,10 @@ enum class RegistryType : std::uint32_t {
   QWord = 11,
 };
 
+// How deep a key may lie below its root, the root being level 0: the Windows registry's limit,
+// which every store keeps so that what one accepts the other can hold. Reading is not limited.
+inline constexpr std::size_t kMaxKeyDepth = 512;
+
 class ERegistryException : public Exception {
  public:
   using Exception::Exception;
@@ -91,7 +96,8 @@ class TRegistry {
   // A path starting with "\" is taken from the root (that one "\" removed), any other from the
   // open key, or from the root when none is open. Without creation, or with an empty path, only
   // an existing key opens (the empty path opens the base key itself); with creation the key is
-  // created with every missing key above it. Returns whether a key is now open; never throws.
+  // created with every missing key above it, unless it would lie deeper than kMaxKeyDepth.
+  // Returns whether a key is now open; never throws.
   bool OpenKey(std::string_view path, bool can_create);
 
   bool HasCurrentKey() const { return current_.has_value(); }

@@ -5,24 +5,50 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
 #include <utility>
 
 namespace wortwise {
 namespace {
 
-// Long enough for another instance to finish its save (a few milliseconds, or a slow disk's
-// fsync), short enough that a stuck one does not hang the window's close for good.
-constexpr int kBusyTimeoutMs = 5000;
+// How long a read waits for a lock another program holds: long enough for another instance to
+// finish its save (a few milliseconds, or a slow disk's fsync), short enough that a start does
+// not keep the user waiting; a start that gives up shows the defaults, and its close keeps the
+// stored figures.
+constexpr int kReadBusyTimeoutMs = 5000;
+// How long a write waits, the save at close above all: well beyond any write of ours (an import
+// of many thousand values holds the store for about a second), so that a close while
+// `wortwise-reg` imports still saves; a store held longer than this is held by something stuck.
+constexpr int kWriteBusyTimeoutMs = 30000;
 
 // Root rows have fixed ids, so a root's handle is known before the file exists.
 RegistryStore::Key RootId(RegistryRoot root) {
   return static_cast<std::uint32_t>(root) - static_cast<std::uint32_t>(RegistryRoot::ClassesRoot) +
          1;
 }
+
+// The tables of schema 1, as CREATE TABLE gives them and sqlite_schema keeps them, word for word.
+// Names compare as the Windows registry compares them (ASCII letters without regard to case) and
+// keep the spelling they were first given. Value rows keep their insertion order, which is the
+// order in which they are listed.
+constexpr const char* kKeysTable =
+    "CREATE TABLE reg_keys ("
+    "  id INTEGER PRIMARY KEY,"
+    "  parent INTEGER REFERENCES reg_keys(id) ON DELETE CASCADE,"
+    "  name TEXT NOT NULL COLLATE NOCASE,"
+    "  UNIQUE (parent, name))";
+constexpr const char* kValuesTable =
+    "CREATE TABLE reg_values ("
+    "  key_id INTEGER NOT NULL REFERENCES reg_keys(id) ON DELETE CASCADE,"
+    "  name TEXT NOT NULL COLLATE NOCASE,"
+    "  type INTEGER NOT NULL,"
+    "  data BLOB NOT NULL,"
+    "  UNIQUE (key_id, name))";
 
 bool IsDamage(int rc) {
   rc &= 0xff;
@@ -96,6 +122,25 @@ bool MakeFolders(const std::string& folder) {
   return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The store is its owner's alone, whatever mode a folder or file was found with (made by hand,
+// copied, restored from a backup): others' bits are taken away, the owner's kept (a file its
+// owner made read-only stays so). Only what this user owns and reaches without a symbolic link:
+// a link's target may be shared on purpose, or not ours to change.
+void KeepPrivate(const std::string& path, mode_t allowed, bool folder) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || st.st_uid != ::geteuid()) return;
+  if (folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) return;
+  const mode_t mode = st.st_mode & 07777;
+  if ((mode & ~allowed) == 0) return;
+  // Never through a link that took the entry's place meanwhile.
+  ::fchmodat(AT_FDCWD, path.c_str(), mode & allowed, AT_SYMLINK_NOFOLLOW);
+}
+
+bool IsLink(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 bool CreateFilePrivately(const std::string& file) {
   int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd >= 0) {
@@ -126,7 +171,8 @@ std::string UtcStamp() {
 
 }  // namespace
 
-SqliteStore::SqliteStore(std::string file) : file_(std::move(file)) {}
+SqliteStore::SqliteStore(std::string file, std::string no_place)
+    : file_(std::move(file)), no_place_(std::move(no_place)) {}
 
 SqliteStore::~SqliteStore() {
   if (in_transaction_) Exec("ROLLBACK");
@@ -155,12 +201,19 @@ bool SqliteStore::Exec(const char* sql) {
 
 bool SqliteStore::OpenConnection(bool create) {
   if (create && !CreateFilePrivately(file_)) return false;
+  // SQLite would take a device (a link to /dev/null, say) for an empty database and create its
+  // journal beside the device; a symbolic link to a store elsewhere is followed.
+  struct stat st;
+  if (::stat(file_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    not_a_file_ = true;
+    return false;
+  }
   // Never SQLITE_OPEN_CREATE: the file is made above, with its mode, or not at all.
   if (sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
     CloseConnection();
     return false;
   }
-  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  sqlite3_busy_timeout(db_, kReadBusyTimeoutMs);
   Exec("PRAGMA foreign_keys = ON");
   return true;
 }
@@ -191,39 +244,39 @@ SqliteStore::Check SqliteStore::CheckSchema() {
     if (rc != SQLITE_ROW) return IsDamage(rc) ? Check::Unreadable : Check::Error;
     version = pragma.ColumnInt(0);
   }
+  // Ours only when it holds our two tables exactly as we make them, their two unique indexes,
+  // and nothing else but SQLite's statistics: a database with our table names and other
+  // columns, constraints or triggers would fail every read or write later on.
   Use tables(Statement(
-      "SELECT count(*), coalesce(sum(type = 'table' AND name IN ('reg_keys', 'reg_values')), 0) "
+      "SELECT count(*),"
+      " coalesce(sum(type = 'table' AND ((name = 'reg_keys' AND sql = ?1) OR"
+      "                                  (name = 'reg_values' AND sql = ?2))), 0),"
+      " coalesce(sum(type = 'index' AND sql IS NULL AND tbl_name IN ('reg_keys', 'reg_values')),"
+      "          0),"
+      " coalesce(sum(type = 'table' AND name LIKE 'sqlite\\_stat_' ESCAPE '\\'), 0) "
       "FROM sqlite_schema"));
   if (!tables) return Check::Error;
+  tables.Text(1, kKeysTable).Text(2, kValuesTable);
   const int rc = tables.Step();
   if (rc != SQLITE_ROW) return IsDamage(rc) ? Check::Unreadable : Check::Error;
   const std::int64_t objects = tables.ColumnInt(0);
-  const std::int64_t ours = tables.ColumnInt(1);
+  const std::int64_t tables_ours = tables.ColumnInt(1);
+  const std::int64_t indexes_ours = tables.ColumnInt(2);
+  const std::int64_t statistics = tables.ColumnInt(3);
   if (version == 0 && objects == 0) return Check::NoSchema;
-  if (version == kSchemaVersion && ours == 2) return Check::Ok;
+  if (version == kSchemaVersion && tables_ours == 2 && indexes_ours == 2 &&
+      objects == tables_ours + indexes_ours + statistics) {
+    return Check::Ok;
+  }
   // A newer schema, or somebody else's database.
   return Check::Unreadable;
 }
 
 bool SqliteStore::CreateSchema() {
-  // Names compare as the Windows registry compares them (ASCII letters without regard to case)
-  // and keep the spelling they were first given. Value rows keep their insertion order, which
-  // is the order in which they are listed.
-  static const char* const kSchema =
-      "CREATE TABLE reg_keys ("
-      "  id INTEGER PRIMARY KEY,"
-      "  parent INTEGER REFERENCES reg_keys(id) ON DELETE CASCADE,"
-      "  name TEXT NOT NULL COLLATE NOCASE,"
-      "  UNIQUE (parent, name));"
-      "CREATE TABLE reg_values ("
-      "  key_id INTEGER NOT NULL REFERENCES reg_keys(id) ON DELETE CASCADE,"
-      "  name TEXT NOT NULL COLLATE NOCASE,"
-      "  type INTEGER NOT NULL,"
-      "  data BLOB NOT NULL,"
-      "  UNIQUE (key_id, name));"
-      "PRAGMA user_version = 1;";
+  const std::string schema =
+      std::string(kKeysTable) + ";" + kValuesTable + ";PRAGMA user_version = 1;";
   static_assert(kSchemaVersion == 1, "the schema text sets user_version");
-  if (!Exec(kSchema)) return false;
+  if (!Exec(schema.c_str())) return false;
   for (RegistryRoot root : kRegistryRoots) {
     Use insert(Statement("INSERT INTO reg_keys (id, parent, name) VALUES (?1, NULL, ?2)"));
     if (!insert) return false;
@@ -255,9 +308,10 @@ SqliteStore::Check SqliteStore::LoadMirror() {
   if (!query) return IsDamage(sqlite3_errcode(db_)) ? Check::Unreadable : Check::Error;
   int rc;
   while ((rc = query.Step()) == SQLITE_ROW) {
-    values_[static_cast<Key>(query.ColumnInt(0))].push_back(
-        {query.ColumnBytes(1), static_cast<RegistryType>(query.ColumnInt(2)),
-         query.ColumnBytes(3)});
+    ValueList& list = values_[static_cast<Key>(query.ColumnInt(0))];
+    list.listed.push_back({query.ColumnBytes(1), static_cast<RegistryType>(query.ColumnInt(2)),
+                           query.ColumnBytes(3)});
+    list.by_name.emplace(Fold(list.listed.back().name), std::prev(list.listed.end()));
   }
   if (rc != SQLITE_DONE) return IsDamage(rc) ? Check::Unreadable : Check::Error;
   mirrored_ = true;
@@ -359,6 +413,16 @@ bool SqliteStore::StartWrite() {
       if (!OpenConnection(true)) return false;
     }
     if (sqlite3_db_readonly(db_, "main") == 1) return false;
+    sqlite3_busy_timeout(db_, kWriteBusyTimeoutMs);
+    // The folder first: once it is private, nobody else can put a link in place of the file.
+    // The journal SQLite makes takes the file's mode; one left by a crash is narrowed too.
+    if (const std::size_t slash = file_.rfind('/'); slash != std::string::npos && slash > 0) {
+      KeepPrivate(file_.substr(0, slash), 0700, true);
+    }
+    if (!IsLink(file_)) {
+      KeepPrivate(file_, 0600, false);
+      KeepPrivate(file_ + "-journal", 0600, false);
+    }
     // A rollback journal rather than WAL: a reader then never leaves -wal/-shm files behind, and
     // FULL syncs the journal before the file is touched, so a power cut keeps the old or the new.
     // Set for writing only: the pragma reads the schema, which while another program holds the
@@ -423,7 +487,11 @@ void SqliteStore::Rollback() {
 }
 
 std::string SqliteStore::Problem() {
+  if (file_.empty()) return no_place_;
   if (state_ == State::Unprobed) Probe();
+  if (not_a_file_) {
+    return file_ + " is not a regular file; the figures are neither read from it nor saved to it";
+  }
   if (state_ == State::Unreadable) {
     return file_ + " is damaged or was written by a newer program; the next change moves it aside";
   }
@@ -438,6 +506,15 @@ std::optional<RegistryStore::Key> SqliteStore::FindChild(Key parent, std::string
 }
 
 std::optional<RegistryStore::Key> SqliteStore::Walk(Key base, std::string_view path, bool create) {
+  if (create) {
+    // Refused whole, before any key of the path is made.
+    std::size_t depth = 1 + static_cast<std::size_t>(std::count(path.begin(), path.end(), '\\'));
+    for (auto row = keys_.find(base); row != keys_.end() && row->second.parent != 0;
+         row = keys_.find(row->second.parent)) {
+      ++depth;
+    }
+    if (depth > kMaxKeyDepth) return std::nullopt;
+  }
   Key key = base;
   while (!path.empty()) {
     const std::size_t slash = path.find('\\');
@@ -464,13 +541,10 @@ std::optional<RegistryStore::Key> SqliteStore::Walk(Key base, std::string_view p
 }
 
 RegistryValue* SqliteStore::FindValue(Key key, std::string_view name) {
-  const auto it = values_.find(key);
-  if (it == values_.end()) return nullptr;
-  const std::string folded = Fold(name);
-  for (RegistryValue& value : it->second) {
-    if (Fold(value.name) == folded) return &value;
-  }
-  return nullptr;
+  const auto list = values_.find(key);
+  if (list == values_.end()) return nullptr;
+  const auto it = list->second.by_name.find(Fold(name));
+  return it == list->second.by_name.end() ? nullptr : &*it->second;
 }
 
 std::optional<RegistryStore::Key> SqliteStore::OpenKey(Key base, std::string_view path) {
@@ -520,7 +594,9 @@ bool SqliteStore::SetValue(Key key, std::string_view name, RegistryType type,
     value->type = type;
     value->data.assign(data);
   } else {
-    values_[key].push_back({std::string(name), type, std::string(data)});
+    ValueList& list = values_[key];
+    list.listed.push_back({std::string(name), type, std::string(data)});
+    list.by_name.emplace(Fold(name), std::prev(list.listed.end()));
   }
   return true;
 }
@@ -535,16 +611,20 @@ bool SqliteStore::DeleteValue(Key key, std::string_view name) {
     return false;
   }
   if (sqlite3_changes(db_) == 0) return false;
-  std::vector<RegistryValue>& values = values_[key];
-  const std::string folded = Fold(name);
-  std::erase_if(values, [&](const RegistryValue& value) { return Fold(value.name) == folded; });
+  ValueList& list = values_[key];
+  const auto it = list.by_name.find(Fold(name));
+  if (it != list.by_name.end()) {
+    list.listed.erase(it->second);
+    list.by_name.erase(it);
+  }
   return true;
 }
 
 std::vector<RegistryValue> SqliteStore::Values(Key key) {
   if (!Readable()) return {};
   const auto it = values_.find(key);
-  return it == values_.end() ? std::vector<RegistryValue>() : it->second;
+  if (it == values_.end()) return {};
+  return {it->second.listed.begin(), it->second.listed.end()};
 }
 
 std::vector<std::string> SqliteStore::SubKeyNames(Key key) {
@@ -596,23 +676,43 @@ bool SqliteStore::DeleteTree(Key base, std::string_view path) {
   return true;
 }
 
-std::string DefaultRegistryStoreLocation() {
-  // The XDG base directory rules ignore a relative XDG_CONFIG_HOME.
+namespace {
+
+// Where the store lives, or why it has none. The XDG base directory rules ignore a relative
+// XDG_CONFIG_HOME; a relative HOME is ignored the same way, or the store would move with the
+// folder the program was started in.
+struct Place {
+  std::string file;
+  std::string problem;
+};
+
+Place DefaultPlace() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
   std::string folder;
   if (config && config[0] == '/') {
     folder = config;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
+  } else if (home && home[0] == '/') {
     folder = std::string(home) + "/.config";
+  } else if (home && *home) {
+    return {{},
+            "the store has no place: HOME (" + std::string(home) +
+                ") is not an absolute path, and XDG_CONFIG_HOME does not name one either"};
   } else {
-    return {};
+    return {{},
+            "the store has no place: neither XDG_CONFIG_HOME nor HOME is set to an absolute path"};
   }
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  return folder + "/wortwise/registry.db";
+  return {folder + "/wortwise/registry.db", {}};
 }
 
+}  // namespace
+
+std::string DefaultRegistryStoreLocation() { return DefaultPlace().file; }
+
 std::unique_ptr<RegistryStore> OpenDefaultRegistryStore() {
-  return std::make_unique<SqliteStore>(DefaultRegistryStoreLocation());
+  Place place = DefaultPlace();
+  return std::make_unique<SqliteStore>(std::move(place.file), std::move(place.problem));
 }
 
 }  // namespace wortwise

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <list>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -17,14 +19,16 @@ namespace wortwise {
 // Reading never creates the file or its folder. The first read takes the whole store into memory
 // in one read transaction: a load then sees one committed state even while another instance
 // saves, holds no lock afterwards, and costs two queries instead of one per key and value. The
-// first write creates the folder (0700) and the file (0600), takes the write lock, reads the store
-// again under it and opens the one transaction that Commit ends. A file that is not a store this
+// first write creates the folder (0700) and the file (0600), or takes others' access away from
+// those it finds, takes the write lock, reads the store again under it and opens the one
+// transaction that Commit ends. A file that is not a store this
 // program can read is never written to: reads see an empty store, and the first write moves it
 // aside as "<file>.unreadable-<UTC time>" before it starts a new one.
 class SqliteStore final : public RegistryStore {
  public:
-  // The database file; empty for a store that has no place (reads see nothing, writes fail).
-  explicit SqliteStore(std::string file);
+  // The database file; empty for a store that has no place (reads see nothing, writes fail),
+  // and then why, for Problem.
+  explicit SqliteStore(std::string file, std::string no_place = {});
   ~SqliteStore() override;
 
   SqliteStore(const SqliteStore&) = delete;
@@ -64,6 +68,12 @@ class SqliteStore final : public RegistryStore {
     Key parent;
     std::string name;
   };
+  // A key's values in the order they are listed, found by their folded name: setting or deleting
+  // one costs the same however many the key holds, so an import grows with its size.
+  struct ValueList {
+    std::list<RegistryValue> listed;
+    std::unordered_map<std::string, std::list<RegistryValue>::iterator> by_name;
+  };
 
   bool Readable();
   void Probe();
@@ -86,6 +96,9 @@ class SqliteStore final : public RegistryStore {
   RegistryValue* FindValue(Key key, std::string_view name);
 
   std::string file_;
+  std::string no_place_;
+  // The path names something other than a file (a device, a folder): never opened, never moved.
+  bool not_a_file_ = false;
   sqlite3* db_ = nullptr;
   State state_ = State::Unprobed;
   bool in_transaction_ = false;
@@ -99,7 +112,7 @@ class SqliteStore final : public RegistryStore {
   bool mirrored_ = false;
   std::map<Key, KeyRow> keys_;
   std::map<std::pair<Key, std::string>, Key> children_;
-  std::map<Key, std::vector<RegistryValue>> values_;
+  std::map<Key, ValueList> values_;
 };
 
 }  // namespace wortwise

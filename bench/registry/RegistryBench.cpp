@@ -1,19 +1,21 @@
 // The window's save and load of its 19 figures (6 keys) through TRegistry, against the floor
 // of one bare SQLite transaction writing 19 rows to a file with the same durability, measured in
-// the same run on the same disk.
+// the same run on the same disk. And how an import or a deletion of many values in one key grows
+// with their number: the time per value at 50,000 values against that at 5,000.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "bench/RatioReporter.h"
 #include "app/WortwiseForm.h"
+#include "bench/RatioReporter.h"
 #include "registry/Registry.h"
 
 namespace {
@@ -162,13 +164,56 @@ void BM_BareTransaction19Rows(benchmark::State& state) {
 }
 BENCHMARK(BM_BareTransaction19Rows)->Apply(Settings);
 
+// One import of `count` values into one key, as `wortwise-reg import` makes it (one transaction),
+// then all of them deleted one by one, as `delete /va` does. Timed per value: the store's work for
+// one value must not grow with the number of values already in the key.
+void ManyValues(benchmark::State& state, bool deleting) {
+  Folder();
+  const auto count = static_cast<int>(state.range(0));
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i) names.push_back("Value " + std::to_string(i));
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    {
+      TRegistry registry;
+      registry.OpenKey("Software\\Many", true);
+      for (const std::string& name : names) registry.WriteString(name, "1.048");
+      if (!deleting) {
+        registry.Commit();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+            count);
+      }
+    }
+    if (deleting) {
+      TRegistry registry;
+      registry.OpenKey("Software\\Many", false);
+      const auto deleting_from = std::chrono::steady_clock::now();
+      for (const std::string& name : names) registry.DeleteValue(name);
+      registry.Commit();
+      state.SetIterationTime(
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - deleting_from).count() /
+          count);
+    }
+    TRegistry registry;
+    registry.DeleteKey("Software\\Many");
+  }
+}
+void BM_ImportPerValue(benchmark::State& state) { ManyValues(state, false); }
+void BM_DeletePerValue(benchmark::State& state) { ManyValues(state, true); }
+void PerValue(benchmark::internal::Benchmark* b) {
+  b->Arg(5000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(3);
+}
+BENCHMARK(BM_ImportPerValue)->Apply(PerValue);
+BENCHMARK(BM_DeletePerValue)->Apply(PerValue);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // Given as flags rather than per benchmark so that the names stay plain ("BM_Save19_median");
   // flags on the command line still override them.
   char interleave[] = "--benchmark_enable_random_interleaving=true";
-  char repetitions[] = "--benchmark_repetitions=15";
+  char repetitions[] = "--benchmark_repetitions=15";  // the per-value benchmarks set their own
   char min_time[] = "--benchmark_min_time=0.1";
   char aggregates[] = "--benchmark_report_aggregates_only=true";
   std::vector<char*> args(argv, argv + 1);
@@ -181,5 +226,10 @@ int main(int argc, char** argv) {
       {{"BM_Save19_median", "BM_BareTransaction19Rows_median", 0},
        {"BM_Load19_median", "BM_BareTransaction19Rows_median", 0},
        {"BM_LoadAndSave19_median", "BM_BareTransaction19Rows_median", 2},
-       {"BM_IniOutLoadAndSave_median", "BM_BareTransaction19Rows_median", 2}});
+       {"BM_IniOutLoadAndSave_median", "BM_BareTransaction19Rows_median", 2},
+       // Linear growth: ten times the values, about the same time for each.
+       {"BM_ImportPerValue/50000/manual_time_median", "BM_ImportPerValue/5000/manual_time_median",
+        2},
+       {"BM_DeletePerValue/50000/manual_time_median", "BM_DeletePerValue/5000/manual_time_median",
+        2}});
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <stdexcept>
+#include <utility>
 
 namespace wortwise::testing {
 namespace {
@@ -16,6 +17,13 @@ struct State {
   bool struck = false;
 };
 State g_state;
+
+struct Clock {
+  bool stopped = false;
+  long long waited = 0;
+  std::function<void(long long)> at_each_wait;
+};
+Clock g_clock;
 
 sqlite3_vfs* g_real = nullptr;
 sqlite3_vfs g_faulty;
@@ -72,6 +80,13 @@ int DeviceCharacteristics(sqlite3_file* f) {
   return Real(f)->pMethods->xDeviceCharacteristics(Real(f));
 }
 
+int Sleep(sqlite3_vfs*, int microseconds) {
+  if (!g_clock.stopped) return g_real->xSleep(g_real, microseconds);
+  g_clock.waited += microseconds;
+  if (g_clock.at_each_wait) g_clock.at_each_wait(g_clock.waited);
+  return microseconds;
+}
+
 int Open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* out_flags) {
   auto* ours = reinterpret_cast<File*>(file);
   ours->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + kRealOffset);
@@ -93,6 +108,7 @@ TFaultyDisk::TFaultyDisk() {
   g_faulty.zName = "wortwise-faulty-disk";
   g_faulty.szOsFile = static_cast<int>(kRealOffset) + g_real->szOsFile;
   g_faulty.xOpen = Open;
+  g_faulty.xSleep = Sleep;
   g_faulty.pNext = nullptr;
   g_methods = {};
   g_methods.iVersion = 1;
@@ -117,6 +133,7 @@ TFaultyDisk::~TFaultyDisk() {
   sqlite3_vfs_register(g_real, 1);
   g_real = nullptr;
   g_state = {};
+  g_clock = {};
 }
 
 void TFaultyDisk::Arm(Fault fault, long nth) { g_state = {true, fault, nth, 0, false}; }
@@ -124,5 +141,11 @@ void TFaultyDisk::Arm(Fault fault, long nth) { g_state = {true, fault, nth, 0, f
 void TFaultyDisk::Disarm() { g_state.armed = false; }
 
 bool TFaultyDisk::Struck() const { return g_state.struck; }
+
+void TFaultyDisk::StopTheClock(std::function<void(long long waited_us)> at_each_wait) {
+  g_clock = {true, 0, std::move(at_each_wait)};
+}
+
+long long TFaultyDisk::Waited() const { return g_clock.waited; }
 
 }  // namespace wortwise::testing

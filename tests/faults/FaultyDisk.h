@@ -4,6 +4,8 @@
 // real one and, while armed, fails writes or syncs from a chosen point on. Installed as SQLite's
 // default, it stands under every store file opened while it is installed.
 
+#include <functional>
+
 namespace wortwise::testing {
 
 class TFaultyDisk {
@@ -23,6 +25,13 @@ class TFaultyDisk {
   void Disarm();
   // Whether the armed fault was reached since Arm.
   bool Struck() const;
+
+  // From now on SQLite's waits for a lock take no time: they are only added up, and the action,
+  // when given, runs at each with the total so far. So a test sees how long the store would
+  // have waited, and can let another program go once that is long enough, without waiting it.
+  void StopTheClock(std::function<void(long long waited_us)> at_each_wait = {});
+  // In microseconds, since StopTheClock.
+  long long Waited() const;
 };
 
 }  // namespace wortwise::testing

@@ -1,6 +1,7 @@
 // The window's remembered figures when the store's disk fills up, turns read-only, or is held by
-// another program past the busy timeout, and when a box holds a megabyte: the program goes on,
-// and the figures saved before stay readable.
+// another program, and when a box holds a megabyte: the program goes on, and the figures saved
+// before stay readable. The store's waits for a lock are counted on the faulty disk's clock,
+// never waited out.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -20,14 +20,13 @@
 
 #include "app/WortwiseForm.h"
 #include "persist/Fields.h"
+#include "registry/Registry.h"
 #include "tests/faults/FaultyDisk.h"
 
 namespace wortwise::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 using Figures = std::vector<std::string>;
 
 // One figure per remembered box, different from box to box and from one set to the next.
@@ -203,73 +202,104 @@ TEST_F(StoreFault, AReadOnlyFolderKeepsThePreviousFigures) {
   const Figures before = Set(1);
   Run(before);
   Remount(MS_RDONLY);
-  const auto start = Clock::now();
+  TFaultyDisk disk;
+  disk.StopTheClock();
   std::unique_ptr<TFormWortwiseMain> form = CreateMainForm();
   EXPECT_EQ(Shown(*form), before) << "the figures load from a read-only folder";
   Type(*form, Set(2));
   form->Close();
   form.reset();
-  EXPECT_LT(Clock::now() - start, 2s) << "nothing waits for a folder that cannot be written";
+  EXPECT_EQ(disk.Waited(), 0) << "nothing waits for a folder that cannot be written";
   EXPECT_EQ(Restored(), before);
   Remount(0);
   EXPECT_EQ(Restored(), before);
   EXPECT_TRUE(shown_.empty()) << shown_.front();
 }
 
-// Another program holding the store's lock for `hold`: started before the window is, and
-// released on its own. The store waits 5 s for a lock before it gives up.
+// Another program holding the store's lock from before the window starts until it is let go.
 class LockHolder {
  public:
-  LockHolder(const std::string& db, const char* lock, std::chrono::milliseconds hold) {
+  LockHolder(const std::string& db, const char* lock) {
     int ready[2];
-    if (::pipe(ready) != 0) return;
+    if (::pipe(ready) != 0 || ::pipe(release_) != 0) return;
+    std::fflush(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
+      ::alarm(120);  // a test that forgets to let go must not leave it behind
       ::close(ready[0]);
+      ::close(release_[1]);
       sqlite3* handle = nullptr;
       const bool held = sqlite3_open(db.c_str(), &handle) == SQLITE_OK &&
                         sqlite3_exec(handle, lock, nullptr, nullptr, nullptr) == SQLITE_OK;
       const char answer = held ? 'y' : 'n';
       if (::write(ready[1], &answer, 1) != 1) ::_exit(2);
-      ::usleep(static_cast<useconds_t>(hold.count() * 1000));
+      char byte;
+      (void)!::read(release_[0], &byte, 1);  // until let go, or the test is gone
       sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
       sqlite3_close(handle);
       ::_exit(0);
     }
     ::close(ready[1]);
+    ::close(release_[0]);
     char answer = 'n';
     held_ = ::read(ready[0], &answer, 1) == 1 && answer == 'y';
     ::close(ready[0]);
   }
-  ~LockHolder() { Wait(); }
+  ~LockHolder() { Release(); }
   bool Held() const { return held_; }
-  void Wait() {
-    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  // Returns once the lock is free.
+  void Release() {
+    if (pid_ <= 0) return;
+    ::close(release_[1]);
+    ::waitpid(pid_, nullptr, 0);
     pid_ = -1;
   }
 
  private:
   pid_t pid_ = -1;
+  int release_[2] = {-1, -1};
   bool held_ = false;
 };
 
-TEST_F(StoreFault, ASaveWhileAnotherProgramWritesPastTheBusyTimeoutKeepsThePreviousFigures) {
+constexpr long long kSecond = 1000000;  // microseconds, as the disk's clock counts
+
+TEST_F(StoreFault, TheSaveAtCloseOutwaitsAnotherWriterThatTheStartWouldNot) {
+  Run(Set(1));
+  std::unique_ptr<TFormWortwiseMain> form = CreateMainForm();
+  Type(*form, Set(2));
+  // Longer than the start waits (5 s), as an import of many values may take on a slow disk.
+  LockHolder other(db_, "BEGIN IMMEDIATE; CREATE TABLE other_program (x)");
+  ASSERT_TRUE(other.Held());
+  TFaultyDisk disk;
+  disk.StopTheClock([&](long long waited) {
+    if (waited >= 8 * kSecond) other.Release();
+  });
+  form->Close();
+  form.reset();
+  EXPECT_GE(disk.Waited(), 8 * kSecond) << "the save had the store only once it was let go";
+  EXPECT_EQ(Restored(), Set(2)) << "the figures typed were saved";
+  EXPECT_TRUE(shown_.empty()) << shown_.front();
+}
+
+TEST_F(StoreFault, ASaveWhileAnotherProgramHoldsTheStorePastTheCloseWaitKeepsThePreviousFigures) {
   const Figures before = Set(1);
   Run(before);
   std::unique_ptr<TFormWortwiseMain> form = CreateMainForm();
   Type(*form, Set(2));
-  // Longer than two busy timeouts: a save that waited once per box would see it go away and
-  // write the boxes after that one.
-  LockHolder other(db_, "BEGIN IMMEDIATE; CREATE TABLE other_program (x)", 11s);
+  LockHolder other(db_, "BEGIN IMMEDIATE; CREATE TABLE other_program (x)");
   ASSERT_TRUE(other.Held());
-  const auto start = Clock::now();
-  form->Close();
-  const auto took = Clock::now() - start;
+  {
+    TFaultyDisk disk;
+    disk.StopTheClock();
+    form->Close();
+    // A save that waited once per box would take 19 times as long, and write the boxes after
+    // the other program went away: a mix of two sets.
+    EXPECT_GE(disk.Waited(), 30 * kSecond) << "the close waited its whole wait";
+    EXPECT_LT(disk.Waited(), 2 * 30 * kSecond) << "the close waited once, not once per box";
+  }
   form.reset();
-  EXPECT_GT(took, 4s) << "the save waited for the lock";
-  EXPECT_LT(took, 9s) << "the save waited out the busy timeout once, not once per box";
   EXPECT_EQ(Restored(), before) << "readable while the other program writes";
-  other.Wait();
+  other.Release();
   EXPECT_EQ(Restored(), before) << "none of the figures of the failed save";
   EXPECT_TRUE(shown_.empty()) << shown_.front();
   Run(Set(3));
@@ -281,16 +311,49 @@ TEST_F(StoreFault, AStartWhileAnotherProgramHoldsTheStoreDoesNotOverwriteTheFigu
   Run(before);
   Figures shown;
   {
-    // Long enough to outlast the start's wait, and gone by the close.
-    LockHolder other(db_, "BEGIN EXCLUSIVE", 6500ms);
+    LockHolder other(db_, "BEGIN EXCLUSIVE");
     ASSERT_TRUE(other.Held());
+    TFaultyDisk disk;
+    disk.StopTheClock();
     std::unique_ptr<TFormWortwiseMain> form = CreateMainForm();
+    EXPECT_GE(disk.Waited(), 5 * kSecond) << "the start waited for the store";
+    EXPECT_LT(disk.Waited(), 10 * kSecond) << "the start keeps its shorter wait";
     shown = Shown(*form);
-    other.Wait();
+    other.Release();
     form->Close();
   }
   EXPECT_NE(shown, before) << "the start could not read the figures";
   EXPECT_EQ(Restored(), before) << "the close wrote what the start could not read";
+}
+
+TEST_F(StoreFault, AFailedCommitLeavesTheSessionAndTheNextWithThePreviousFigures) {
+  Run(Set(1));
+  const std::string key = "Software\\Quorvik\\Wortwise\\Wort";
+  const std::string before = Set(1)[16];  // the original gravity
+  TFaultyDisk disk;
+  disk.StopTheClock();
+  TRegistry session;
+  {
+    // A reader in the middle of its read: the commit cannot have the file to itself.
+    LockHolder reader(db_, "BEGIN; SELECT count(*) FROM reg_values");
+    ASSERT_TRUE(reader.Held());
+    ASSERT_TRUE(session.OpenKey(key, false));
+    session.WriteString("OG", "1.099");
+    EXPECT_FALSE(session.Commit());
+  }
+  // The store dropped the failed writes; had they stayed pending, this session would read them
+  // back and hold the write lock, so that no other session could save.
+  EXPECT_EQ(session.ReadString("OG"), before) << "the session reads what the store holds";
+  {
+    TRegistry next;
+    ASSERT_TRUE(next.OpenKey(key, false));
+    EXPECT_EQ(next.ReadString("OG"), before);
+    next.WriteString("OG", "1.061");
+    EXPECT_TRUE(next.Commit()) << "the next session saves";
+  }
+  TRegistry reader;
+  ASSERT_TRUE(reader.OpenKey(key, false));
+  EXPECT_EQ(reader.ReadString("OG"), "1.061");
 }
 
 TEST_F(StoreFault, AMegabyteInABoxIsSavedAndRestoredWhole) {

@@ -9,6 +9,10 @@
 #include "registry/RegistryStore.h"
 #include "tests/registry/StoreFixture.h"
 
+#ifndef _WIN32
+#include "registry/SqliteStore.h"
+#endif
+
 namespace wortwise::testing {
 namespace {
 
@@ -80,13 +84,39 @@ TEST_F(RegistryTest, OpenKeyFollowsThePathRules) {
   EXPECT_EQ(keys.size(), 9u) << "the root, Software, Quorvik, Wortwise, Wort, Other, New, Deep, Er";
 }
 
-TEST_F(RegistryTest, KeyNamesLongerThanTheWindowsLimitAreRefused) {
+TEST_F(RegistryTest, KeysBeyondTheWindowsLimitsAreRefused) {
   TRegistry registry;
   // The longest name is opened from its parent: the registry's ANSI functions take no more than
   // about 260 characters of path in one call (Wine's refuse "Software\" and 255 more).
   ASSERT_TRUE(registry.OpenKey("Software", true));
   EXPECT_TRUE(registry.OpenKey(std::string(255, 'k'), true));
   EXPECT_FALSE(registry.OpenKey("\\Software\\" + std::string(256, 'k'), true));
+
+  // 512 levels below the root, one level at a time, and not one more.
+  std::string deepest = "Software";
+  ASSERT_TRUE(registry.OpenKey("\\Software", false));
+  for (int level = 2; level <= 512; ++level) {
+    ASSERT_TRUE(registry.OpenKey("d", true)) << "level " << level;
+    deepest += "\\d";
+  }
+  EXPECT_EQ(registry.CurrentPath(), deepest);
+  EXPECT_FALSE(registry.OpenKey("d", true)) << "level 513";
+  EXPECT_EQ(registry.CurrentPath(), deepest) << "the refusal leaves the open key";
+  std::string too_deep = "Other";
+  for (int level = 2; level <= 513; ++level) too_deep += "\\x";
+  EXPECT_FALSE(registry.OpenKey("\\" + too_deep, true)) << "513 levels in one path";
+  EXPECT_FALSE(registry.KeyExists("\\Other")) << "nothing of the refused path was made";
+#ifndef _WIN32
+  // The SQLite store keeps the limit on its own, for callers other than TRegistry.
+  ASSERT_TRUE(registry.Commit());
+  SqliteStore store(db_);
+  std::string path = "Software";
+  for (int level = 2; level <= 513; ++level) path += "\\s";
+  const RegistryStore::Key root = store.RootKey(RegistryRoot::CurrentUser);
+  EXPECT_FALSE(store.CreateKey(root, path).has_value());
+  EXPECT_TRUE(store.CreateKey(root, path.substr(0, path.size() - 2)).has_value());
+  store.Rollback();
+#endif
 }
 
 struct ReadCase {
@@ -244,7 +274,11 @@ TEST_F(RegistryTest, DeletingRemovesValuesAndWholeTrees) {
     registry.WriteString("TG", "1.010");
     EXPECT_TRUE(registry.DeleteValue("tg"));
     EXPECT_FALSE(registry.DeleteValue("tg")) << "already gone";
-    EXPECT_TRUE(registry.DeleteKey("\\Software\\Quorvik\\Wortwise"));
+    // Names compare without regard to case: the open key goes whichever spelling deletes it.
+    EXPECT_TRUE(registry.DeleteKey("\\SOFTWARE\\quorvik\\wortwise\\WORT"));
+    EXPECT_FALSE(registry.HasCurrentKey()) << "the open key went, named in another spelling";
+    ASSERT_TRUE(registry.OpenKey("\\Software\\Quorvik\\Wortwise\\Grain\\Deeper", false));
+    EXPECT_TRUE(registry.DeleteKey("\\software\\QUORVIK\\Wortwise"));
     EXPECT_FALSE(registry.HasCurrentKey()) << "the open key went with its parent";
     EXPECT_FALSE(registry.DeleteKey("\\Software\\Quorvik\\Wortwise"));
     EXPECT_FALSE(registry.DeleteKey("\\")) << "the root stays";

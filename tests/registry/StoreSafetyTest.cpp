@@ -10,12 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "registry/Registry.h"
@@ -24,8 +23,6 @@
 
 namespace wortwise::testing {
 namespace {
-
-using namespace std::chrono_literals;
 
 std::vector<std::string> Repeated(const std::string& text) {
   return std::vector<std::string>(std::size(kWortwiseItems), text);
@@ -75,64 +72,195 @@ TEST_F(StoreFiles, TheFirstWriteCreatesAPrivateFolderAndFile) {
   EXPECT_EQ(LoadAll(), Repeated("1"));
 }
 
-TEST_F(StoreFiles, TheStoreLivesUnderHomeWithoutXdgConfigHome) {
+TEST_F(StoreFiles, ASaveTakesOthersAccessAwayFromTheFolderFileAndJournal) {
+  ASSERT_TRUE(SaveAll("1"));
+  // As a copy or a backup may leave them, or a user who shared them by mistake.
+  ::chmod(folder_.c_str(), 0777);
+  ::chmod(db_.c_str(), 0644);
+  const mode_t old_mask = ::umask(0);
+  {
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(kWortwiseItems[0].key, true));
+    registry.WriteString(kWortwiseItems[0].name, "2");
+    // The save is under way: its journal holds the figures it replaces.
+    EXPECT_EQ(FileMode(folder_), 0700u);
+    EXPECT_EQ(FileMode(db_), 0600u);
+    EXPECT_EQ(FileMode(db_ + "-journal"), 0600u);
+  }
+  ::umask(old_mask);
+  EXPECT_EQ(FileMode(db_), 0600u);
+  EXPECT_EQ(LoadAll()[0], "2");
+}
+
+TEST_F(StoreFiles, ALinkToAStoreElsewhereIsFollowedAndItsTargetLeftAsItIs) {
+  // Settings kept in a synced folder, shared with the user's group on purpose.
+  UseFreshStore("synced");
+  ASSERT_TRUE(SaveAll("1"));
+  const std::string target = db_;
+  ::chmod(folder_.c_str(), 0750);
+  ::chmod(target.c_str(), 0640);
+  UseFreshStore("config");
+  ASSERT_TRUE(std::filesystem::create_directories(folder_));
+  ASSERT_EQ(::symlink(target.c_str(), db_.c_str()), 0);
+
+  EXPECT_EQ(LoadAll(), Repeated("1"));
+  EXPECT_TRUE(SaveAll("2"));
+  EXPECT_EQ(LoadAll(), Repeated("2"));
+  EXPECT_TRUE(std::filesystem::is_symlink(db_)) << "the link stays a link";
+  EXPECT_EQ(FileMode(target), 0640u);
+  EXPECT_EQ(FileMode(root_ + "/synced/wortwise"), 0750u);
+  EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"registry.db"});
+  EXPECT_EQ(TRegistry().StoreProblem(), "") << "nothing to say about it";
+}
+
+TEST_F(StoreFiles, APathThatIsNotAFileIsNeitherReadNorWrittenNorMoved) {
+  const struct {
+    const char* what;
+    std::function<void(const std::string& db)> make;
+  } cases[] = {
+      {"a link to /dev/null",
+       [](const std::string& db) { ASSERT_EQ(::symlink("/dev/null", db.c_str()), 0); }},
+      {"a folder", [](const std::string& db) { std::filesystem::create_directory(db); }},
+  };
+  const bool had_device_journal = PathExists("/dev/null-journal");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    c.make(db_);
+    EXPECT_EQ(LoadAll(), Repeated("<missing>"));
+    EXPECT_FALSE(SaveAll("1"));
+    EXPECT_EQ(TRegistry().StoreProblem(),
+              db_ + " is not a regular file; the figures are neither read from it nor saved to it");
+    EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"registry.db"})
+        << "nothing made beside it, nothing moved aside";
+    if (!had_device_journal) {
+      EXPECT_FALSE(PathExists("/dev/null-journal")) << "nothing made beside its target";
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(db_)) << "left as it was";
+}
+
+struct PlaceCase {
+  const char* what;
+  const char* xdg_config_home;  // nullptr: unset
+  const char* home;             // nullptr: unset; "<root>": the test's folder
+  const char* store;            // below the test's folder; nullptr: no place
+  const char* problem;          // why there is no place
+};
+
+TEST_F(StoreFiles, TheStoreLivesUnderAnAbsoluteXdgConfigHomeOrHomeOrNowhere) {
+  const PlaceCase cases[] = {
+      {"HOME alone", nullptr, "<root>", "/.config/wortwise/registry.db", ""},
+      {"a relative XDG_CONFIG_HOME is ignored", "config", "<root>", "/.config/wortwise/registry.db",
+       ""},
+      {"a relative HOME is ignored too", nullptr, "brewing", nullptr,
+       "the store has no place: HOME (brewing) is not an absolute path, and XDG_CONFIG_HOME does "
+       "not name one either"},
+      {"both relative", "config", ".", nullptr,
+       "the store has no place: HOME (.) is not an absolute path, and XDG_CONFIG_HOME does not "
+       "name one either"},
+      {"neither", nullptr, "", nullptr,
+       "the store has no place: neither XDG_CONFIG_HOME nor HOME is set to an absolute path"},
+  };
   const char* home = std::getenv("HOME");
   const std::string saved_home = home ? home : "";
-  ::unsetenv("XDG_CONFIG_HOME");
-  ::setenv("HOME", root_.c_str(), 1);
-  EXPECT_EQ(DefaultRegistryStoreLocation(), root_ + "/.config/wortwise/registry.db");
-  EXPECT_TRUE(SaveAll("home"));
-  EXPECT_TRUE(PathExists(root_ + "/.config/wortwise/registry.db"));
-
-  // With neither, there is no place: nothing is found and nothing can be saved.
-  ::setenv("HOME", "", 1);
-  EXPECT_EQ(DefaultRegistryStoreLocation(), "");
-  EXPECT_EQ(LoadAll(), Repeated("<missing>"));
-  EXPECT_FALSE(SaveAll("nowhere"));
-  TRegistry registry;
-  EXPECT_FALSE(registry.OpenKey("Software", true));
-
+  const std::filesystem::path saved_folder = std::filesystem::current_path();
+  // A relative path would be taken from here: nothing may appear in it.
+  const std::string here = root_ + "/here";
+  std::filesystem::create_directory(here);
+  std::filesystem::current_path(here);
+  for (const PlaceCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(root_ + "/.config");
+    if (c.xdg_config_home) {
+      ::setenv("XDG_CONFIG_HOME", c.xdg_config_home, 1);
+    } else {
+      ::unsetenv("XDG_CONFIG_HOME");
+    }
+    const std::string home_value = std::string(c.home) == "<root>" ? root_ : c.home;
+    ::setenv("HOME", home_value.c_str(), 1);
+    if (c.store) {
+      EXPECT_EQ(DefaultRegistryStoreLocation(), root_ + c.store);
+      EXPECT_TRUE(SaveAll("home"));
+      EXPECT_TRUE(PathExists(root_ + c.store));
+      EXPECT_EQ(LoadAll(), Repeated("home"));
+    } else {
+      // No place: nothing is found and nothing can be saved, and the tool can say why.
+      EXPECT_EQ(DefaultRegistryStoreLocation(), "");
+      EXPECT_EQ(LoadAll(), Repeated("<missing>"));
+      EXPECT_FALSE(SaveAll("nowhere"));
+      TRegistry registry;
+      EXPECT_FALSE(registry.OpenKey("Software", true));
+      EXPECT_EQ(registry.StoreProblem(), c.problem);
+    }
+    EXPECT_EQ(FolderEntries(here), std::vector<std::string>{});
+  }
+  std::filesystem::current_path(saved_folder);
   ::setenv("HOME", saved_home.c_str(), 1);
 }
 
 TEST_F(StoreFiles, AKillDuringASaveLeavesOneCompleteSet) {
-  // Kills are spread over about three saves' time, however fast this disk syncs today.
-  const auto started = std::chrono::steady_clock::now();
+  // Each child completes a save, then starts the next and stops after writing `written` of its
+  // 19 figures, where it is killed: at every point of a save, before its commit. With all 19
+  // written it goes on to commit and is killed as soon as it says so, inside the commit or just
+  // after it.
   ASSERT_TRUE(SaveAll("0"));
-  const auto save_time = std::chrono::duration_cast<std::chrono::microseconds>(
-      std::chrono::steady_clock::now() - started);
   std::mt19937 random(20240611);
-  std::uniform_int_distribution<long> delay(0, 3 * save_time.count() + 2000);
-  long last_round = 0;
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  int kills = 0;
-  for (; kills < 30 && std::chrono::steady_clock::now() < deadline; ++kills) {
-    // Each child continues the rounds from what it finds, so rounds only grow.
+  std::uniform_int_distribution<int> point(0, 19);
+  long round = 0;
+  for (int kill = 1; kill <= 40; ++kill) {
+    const int written = point(random);
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
     std::fflush(nullptr);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       ::alarm(60);
-      long round = std::atol(LoadAll()[0].c_str());
-      while (true) SaveAll(std::to_string(++round));
+      ::close(report[0]);
+      const long done = std::atol(LoadAll()[0].c_str()) + 1;
+      if (!SaveAll(std::to_string(done))) ::_exit(1);
+      const std::string text = std::to_string(done + 1);
+      TRegistry registry;
+      for (int item = 0; item < 19; ++item) {
+        if (item == written) {
+          (void)!::write(report[1], "k", 1);
+          ::pause();
+        }
+        registry.CloseKey();
+        if (registry.OpenKey(kWortwiseItems[item].key, true)) {
+          registry.WriteString(kWortwiseItems[item].name, text);
+        }
+      }
+      (void)!::write(report[1], "k", 1);
+      registry.Commit();
+      ::pause();
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+    ::close(report[1]);
+    char byte;
+    const bool reached = ::read(report[0], &byte, 1) == 1;
+    ::close(report[0]);
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
+    SCOPED_TRACE("kill " + std::to_string(kill) + " after " + std::to_string(written) + " figures");
+    ASSERT_TRUE(reached) << "the child ended before the point of its kill";
     ASSERT_TRUE(WIFSIGNALED(status));
 
     const std::vector<std::string> texts = LoadAll();
-    SCOPED_TRACE("after kill " + std::to_string(kills + 1));
     ASSERT_EQ(texts, Repeated(texts[0])) << "a save was cut in half";
-    const long round = std::atol(texts[0].c_str());
-    ASSERT_GE(round, last_round);
-    last_round = round;
+    const long now = std::atol(texts[0].c_str());
+    ++round;  // the save the child completed
+    if (written == 19 && now == round + 1) {
+      ++round;  // the kill came after the commit
+    }
+    ASSERT_EQ(now, round) << "the completed save, and nothing of the killed one before its commit";
   }
   EXPECT_TRUE(IntegrityOk(db_));
-  EXPECT_GT(last_round, 0) << "the children never finished a save; the test proves nothing";
-  RecordProperty("kills", kills);
-  RecordProperty("rounds", static_cast<int>(last_round));
+  ASSERT_TRUE(SaveAll("after"));
+  EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"registry.db"})
+      << "a journal left by a kill goes with the next save";
 }
 
 TEST_F(StoreFiles, TwoInstancesSavingAtOnceBothLandAndLoadsSeeWholeSets) {
@@ -225,6 +353,14 @@ void Foreign(const std::string& db) {
   SetUserVersion(db, "CREATE TABLE recipes (name TEXT)");
 }
 
+void LookAlike(const std::string& db) {
+  std::filesystem::remove(db);
+  SetUserVersion(db,
+                 "CREATE TABLE reg_keys (id INTEGER PRIMARY KEY, parent INTEGER, label TEXT);"
+                 "CREATE TABLE reg_values (key_id INTEGER, name TEXT, value TEXT);"
+                 "PRAGMA user_version = 1");
+}
+
 using UnreadableStore = StoreFixture;
 
 TEST_F(UnreadableStore, IsReadAsEmptyLeftAloneAndMovedAsideAtTheFirstWrite) {
@@ -233,6 +369,7 @@ TEST_F(UnreadableStore, IsReadAsEmptyLeftAloneAndMovedAsideAtTheFirstWrite) {
       {"truncated", Truncated},
       {"from a newer program", Newer},
       {"another program's database", Foreign},
+      {"a database with our table names and other columns", LookAlike},
   };
   for (const DamageCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -253,6 +390,10 @@ TEST_F(UnreadableStore, IsReadAsEmptyLeftAloneAndMovedAsideAtTheFirstWrite) {
     {
       TRegistry registry;
       EXPECT_FALSE(registry.OpenKey("Software\\Quorvik\\Wortwise\\Wort", false));
+      EXPECT_EQ(registry.StoreProblem(),
+                db_ +
+                    " is damaged or was written by a newer program; the next change moves it "
+                    "aside");
     }
     EXPECT_TRUE(ReadBytes(db_) == damaged) << "reading changed the file";
     EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"registry.db"});
