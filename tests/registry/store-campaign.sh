@@ -1,0 +1,299 @@
+#!/bin/bash
+# Kills and races against the built programs and their store: the window killed during its save
+# and during its very first save, wortwise-reg killed during a large import, and two windows and
+# an import finishing at once. After every round the store must be readable by wortwise-reg and
+# hold whole sets: the window's 19 figures all from one save, the import's values all from one
+# import. Prints what happened in how many rounds; exits 1 at the first round that breaks this.
+#
+#   store-campaign.sh --window PATH --reg PATH [--save-kills N] [--first-save-kills N]
+#                     [--import-kills N] [--races N] [--values N] [--seed N]
+#
+# Each run works in a throw-away XDG_CONFIG_HOME. Nothing here asserts a duration: the kills come
+# at random moments around the events they aim at, and every wait is for an event (a process
+# ready, a process gone) with a deadline that only catches a hang.
+
+set -u
+
+window="" reg=""
+save_kills=330 first_save_kills=80 import_kills=200 races=100 values=5000 seed=$$
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --window) window=$2; shift 2 ;;
+    --reg) reg=$2; shift 2 ;;
+    --save-kills) save_kills=$2; shift 2 ;;
+    --first-save-kills) first_save_kills=$2; shift 2 ;;
+    --import-kills) import_kills=$2; shift 2 ;;
+    --races) races=$2; shift 2 ;;
+    --values) values=$2; shift 2 ;;
+    --seed) seed=$2; shift 2 ;;
+    *) echo "store-campaign: unknown argument '$1'" >&2; exit 2 ;;
+  esac
+done
+for n in "$save_kills" "$first_save_kills" "$import_kills" "$races" "$values" "$seed"; do
+  case "$n" in '' | *[!0-9]*) echo "store-campaign: counts are whole numbers" >&2; exit 2 ;; esac
+done
+if [ ! -x "$window" ] || [ ! -x "$reg" ]; then
+  echo "store-campaign: --window and --reg name the built wortwise and wortwise-reg" >&2
+  exit 2
+fi
+RANDOM=$seed
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/wortwise-campaign-XXXXXX") || exit 2
+children=()
+cleanup() {
+  for pid in "${children[@]}"; do kill -KILL "$pid" 2>/dev/null; done
+  if [ -e "$work/failed" ]; then
+    echo "store-campaign: seed $seed; the store is kept in $work" >&2
+  else
+    rm -rf "$work"
+  fi
+}
+trap cleanup EXIT
+export XDG_CONFIG_HOME=$work/config
+export QT_QPA_PLATFORM=offscreen
+store=$XDG_CONFIG_HOME/wortwise/registry.db
+WORT='HKEY_CURRENT_USER\Software\Quorvik\Wortwise'
+BULK="$WORT"'\Campaign'
+KEYS=("Hop Addition 1" "Hop Addition 2" "Hop Addition 3" "Hop Addition 4" Grain Wort)
+HANG=600  # tenths of a second: a program that takes a minute for what takes milliseconds hangs
+
+# Also from inside $(...): the mark makes the campaign stop at its next `alive`.
+fail() {
+  echo "store-campaign: $*" >&2
+  touch "$work/failed"
+  exit 1
+}
+alive() { [ ! -e "$work/failed" ] || exit 1; }
+
+# A .reg file giving all 19 figures the text $2.
+figures_file() {
+  local file=$1 text=$2
+  {
+    echo 'Windows Registry Editor Version 5.00'
+    for n in 1 2 3 4; do
+      printf '\n[%s\\Hop Addition %s]\n"Boil Time"="%s"\n"Quantity"="%s"\n"Alpha Acid"="%s"\n' \
+        "$WORT" "$n" "$text" "$text" "$text"
+    done
+    printf '\n[%s\\Grain]\n"Grain 1"="%s"\n"Grain 2"="%s"\n"Grain 3"="%s"\n"Grain 4"="%s"\n' \
+      "$WORT" "$text" "$text" "$text" "$text"
+    printf '\n[%s\\Wort]\n"OG"="%s"\n"Volume"="%s"\n"TG"="%s"\n' "$WORT" "$text" "$text" "$text"
+  } >"$file"
+}
+
+# A .reg file giving $values values of one key the text $2.
+bulk_file() {
+  local file=$1 text=$2
+  {
+    printf 'Windows Registry Editor Version 5.00\n\n[%s]\n' "$BULK"
+    for ((i = 0; i < values; i++)); do printf '"v%d"="%s"\n' "$i" "$text"; done
+  } >"$file"
+}
+
+import() { "$reg" import "$1" >/dev/null 2>"$work/import.err" || fail "import: $(cat "$work/import.err")"; }
+
+# The distinct data of the values of one key, one per line, and how many values it has:
+# "COUNT DATA DATA ...". A key that is not there gives "0". Fails the campaign when the store
+# cannot be read.
+key_state() {
+  local out
+  if ! out=$("$reg" query "$1" 2>"$work/query.err"); then
+    grep -q 'was not found' "$work/query.err" || fail "the store cannot be read: $(cat "$work/query.err")"
+    grep -q 'damaged\|cannot be read' "$work/query.err" && fail "$(cat "$work/query.err")"
+    echo 0
+    return
+  fi
+  printf '%s\n' "$out" | awk -F'    ' 'NF >= 4 { n++; seen[$4] = 1 }
+    END { printf "%d", n; for (d in seen) printf " %s", d; print "" }'
+}
+
+# The window's 19 figures: "none", or the one text they all hold; fails on anything else.
+figures_state() {
+  local total=0 texts="" state count rest
+  for key in "${KEYS[@]}"; do
+    state=$(key_state "$WORT\\$key")
+    alive
+    count=${state%% *}
+    rest=${state#"$count"}
+    total=$((total + count))
+    texts="$texts$rest"
+  done
+  local distinct
+  distinct=$(printf '%s\n' $texts | sort -u)
+  if [ "$total" -eq 0 ]; then
+    echo none
+  elif [ "$total" -eq 19 ] && [ "$(printf '%s\n' "$distinct" | wc -l)" -eq 1 ]; then
+    echo "$distinct"
+  else
+    fail "the window's figures are not one set: $total values, texts:" $distinct
+  fi
+}
+
+# The first window's figures, defaults included: "none" or "whole"; fails on part of a set.
+first_save_state() {
+  local total=0 state
+  for key in "${KEYS[@]}"; do
+    state=$(key_state "$WORT\\$key")
+    alive
+    total=$((total + ${state%% *}))
+  done
+  case $total in
+    0) echo none ;;
+    19) echo whole ;;
+    *) fail "the first save left $total of the 19 figures" ;;
+  esac
+}
+
+bulk_state() {
+  local state count rest
+  state=$(key_state "$BULK")
+  alive
+  count=${state%% *}
+  rest=${state#"$count" }
+  if [ "$count" -eq 0 ]; then
+    echo none
+  elif [ "$count" -eq "$values" ] && [ "$rest" = "${rest%% *}" ]; then
+    echo "$rest"
+  else
+    fail "the import left $count of its $values values, texts: $rest"
+  fi
+}
+
+# Waits until the window is at rest in its event loop with its figures loaded: its termination
+# handler is in place (SigCgt holds SIGTERM) and its main thread sleeps in poll. False when it
+# ended first.
+wait_ready() {
+  local pid=$1 tries=0 mask wchan
+  while [ $tries -lt $HANG ]; do
+    [ -d "/proc/$pid" ] || return 1
+    mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
+    wchan=$(cat "/proc/$pid/wchan" 2>/dev/null)
+    if [ -n "$mask" ] && (((0x$mask >> 14) & 1)) && [[ "$wchan" == *poll* ]]; then return 0; fi
+    sleep 0.1
+    tries=$((tries + 1))
+  done
+  fail "the window $pid did not come up"
+}
+
+# Waits for a child to end; sets how to "exit CODE" or "killed".
+reap() {
+  local code
+  wait "$1" 2>/dev/null  # no "Killed" notice: the tally says it
+  code=$?
+  if [ $code -gt 128 ]; then how=killed; else how="exit $code"; fi
+}
+
+# A random pause of 0 to $1 milliseconds; none at all one time in four.
+pause_up_to() {
+  [ $((RANDOM % 4)) -eq 0 ] && return
+  sleep "$(printf '0.%03d' $((RANDOM % ($1 + 1))))"
+}
+
+# Sets pid.
+start_window() {
+  "$window" >/dev/null 2>&1 &
+  pid=$!
+  children+=("$pid")
+}
+
+declare -A tally
+count() { tally[$1]=$((${tally[$1]:-0} + 1)); }
+
+# 1. The window killed during its save: it loaded set A, the store was given set B meanwhile;
+# SIGTERM makes it save A, and SIGKILL comes a moment later. The store holds A or B, whole.
+round=0
+for ((k = 1; k <= save_kills; k++)); do
+  round=$((round + 1))
+  figures_file "$work/a.reg" "A$round"
+  import "$work/a.reg"
+  start_window
+  wait_ready "$pid" || fail "the window ended before it was up"
+  figures_file "$work/b.reg" "B$round"
+  import "$work/b.reg"
+  kill -TERM "$pid"
+  pause_up_to 10
+  kill -KILL "$pid" 2>/dev/null
+  reap "$pid"
+  figures=$(figures_state)
+  alive
+  case $figures in
+    "A$round") count "save: killed after its save" ;;
+    "B$round") count "save: killed before or during its save" ;;
+    *) fail "save kill $k: neither set" ;;
+  esac
+  [ "$how" = "exit 0" ] && count "save: ended on its own first"
+done
+
+# 2. The window killed during its first save, with no store yet.
+for ((k = 1; k <= first_save_kills; k++)); do
+  rm -rf "$XDG_CONFIG_HOME"
+  start_window
+  wait_ready "$pid" || fail "the window ended before it was up"
+  kill -TERM "$pid"
+  pause_up_to 10
+  kill -KILL "$pid" 2>/dev/null
+  reap "$pid"
+  state=$(first_save_state)
+  alive
+  count "first save: $state"
+done
+
+# 3. wortwise-reg killed during an import of $values values into one key.
+for ((k = 1; k <= import_kills; k++)); do
+  bulk_file "$work/bulk.reg" "I$k"
+  before=$(bulk_state)
+  alive
+  "$reg" import "$work/bulk.reg" >/dev/null 2>&1 &
+  pid=$!
+  children+=($pid)
+  pause_up_to 300
+  kill -KILL "$pid" 2>/dev/null
+  reap "$pid"
+  now=$(bulk_state)
+  alive
+  if [ "$now" = "I$k" ]; then
+    count "import: all of it"
+  elif [ "$now" = "$before" ]; then
+    count "import: none of it"
+  else
+    fail "import kill $k: the key holds $now, neither $before nor I$k"
+  fi
+  [ "$how" = "exit 0" ] && count "import: ended on its own first"
+done
+
+# 4. Two windows holding different sets and an import of both kinds of values, all ending at once.
+for ((k = 1; k <= races; k++)); do
+  figures_file "$work/a.reg" "P$k"
+  import "$work/a.reg"
+  start_window
+  first=$pid
+  wait_ready "$first" || fail "the first window ended before it was up"
+  figures_file "$work/b.reg" "Q$k"
+  import "$work/b.reg"
+  start_window
+  second=$pid
+  wait_ready "$second" || fail "the second window ended before it was up"
+  figures_file "$work/c.reg" "R$k"
+  bulk_file "$work/bulk.reg" "R$k"
+  tail -n +2 "$work/bulk.reg" >>"$work/c.reg"
+  kill -TERM "$first" "$second"
+  "$reg" import "$work/c.reg" >/dev/null 2>"$work/race.err" &
+  importer=$!
+  children+=($importer)
+  for pid in "$first" "$second" "$importer"; do
+    reap "$pid"
+    [ "$how" = "exit 0" ] || fail "race $k: a program ended with $how: $(cat "$work/race.err")"
+  done
+  figures=$(figures_state)
+  alive
+  case $figures in
+    "P$k" | "Q$k" | "R$k") count "race: figures of ${figures%%[0-9]*}" ;;
+    *) fail "race $k: the figures are $figures" ;;
+  esac
+  bulk=$(bulk_state)
+  alive
+  [ "$bulk" = "R$k" ] || fail "race $k: the import's values are $bulk, not R$k"
+done
+
+echo "store-campaign (seed $seed): $save_kills save kills, $first_save_kills first-save kills," \
+  "$import_kills import kills of $values values, $races races; the store stayed readable and whole"
+for what in "${!tally[@]}"; do printf '  %-45s %d\n' "$what" "${tally[$what]}"; done | sort
