@@ -202,7 +202,10 @@ void ManyValues(benchmark::State& state, bool deleting) {
 void BM_ImportPerValue(benchmark::State& state) { ManyValues(state, false); }
 void BM_DeletePerValue(benchmark::State& state) { ManyValues(state, true); }
 void PerValue(benchmark::internal::Benchmark* b) {
-  b->Arg(5000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(3);
+  // One import per repetition: the time set is per value, so a minimum time would ask for
+  // thousands of imports.
+  b->Arg(5000)->Arg(50000)->UseManualTime()->Iterations(1)->Repetitions(5);
+  b->Unit(benchmark::kMicrosecond);
 }
 BENCHMARK(BM_ImportPerValue)->Apply(PerValue);
 BENCHMARK(BM_DeletePerValue)->Apply(PerValue);
