@@ -111,5 +111,64 @@ TEST_F(Utilization, AFactorTooSmallForTheFormatIsZeroWithoutAnError) {
   EXPECT_EQ(ErrorOf([&] { At("-1e4000", 60); }), "Floating point overflow");
 }
 
+// The brewing formulas called directly, with figures as the window reads them: each text
+// converted and narrowed to a 6-byte real. The expected texts are the published worked figures.
+Real48 Narrowed(const char* text) { return Real48(TextToExtended(text)); }
+
+std::string Shown(Real48 value) { return ExtendedToText(Extended(value)); }
+
+TEST_F(Utilization, HopIBUGivesTheWorkedBitterness) {
+  const struct {
+    const char* gravity;
+    std::int32_t minutes;
+    const char *quantity, *alpha_acid, *volume, *bitterness;
+  } cases[] = {
+      // The first run's four additions.
+      {"1.050", 90, "2", "6.6", "11.5", "21.2103204316518"},
+      {"1.050", 60, "2", "6.6", "11.5", "19.8279366101197"},
+      {"1.050", 30, "2", "6.6", "11.5", "15.2382606905303"},
+      {"1.050", 10, "2", "6.6", "11.5", "7.18904904422379"},
+      // The window's design texts.
+      {"1.048", 90, "2", "6.6", "11.5", "21.5950100042101"},
+      {"1.048", 45, "1", "4.4", "11.5", "6.17724494620052"},
+      {"1.048", 10, "1", "4.4", "11.5", "2.43981204858937"},
+      // A gravity factor of exactly 1.
+      {"1", 60, "1", "10", "5", "54.1484370959224"},
+      // Nothing boiled, nothing added.
+      {"1.050", 0, "2", "6.6", "11.5", "0"},
+      {"1.050", 60, "0", "6.6", "11.5", "0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.gravity) + ", " + std::to_string(c.minutes) + " minutes, " +
+                 c.quantity + " x " + c.alpha_acid + " in " + c.volume);
+    og_box_->SetText(c.gravity);
+    const Real48 utilization = HopUtilization(c.minutes);
+    EXPECT_EQ(Shown(HopIBU(Narrowed(c.quantity), Narrowed(c.alpha_acid), utilization,
+                           Narrowed(c.volume))),
+              c.bitterness);
+  }
+  og_box_->SetText("1.050");
+  EXPECT_EQ(ErrorOf([&] { HopIBU(Narrowed("2"), Narrowed("6.6"), HopUtilization(60), Real48()); }),
+            "Floating point division by zero");
+  EXPECT_EQ(ErrorOf([&] { HopIBU(Narrowed("0"), Narrowed("6.6"), HopUtilization(60), Real48()); }),
+            "Invalid floating point operation");
+}
+
+TEST(SGToPlato, GivesTheWorkedDegrees) {
+  SetDecimalSeparator('.');
+  const struct {
+    const char *gravity, *plato;
+  } cases[] = {
+      {"1.050", "12.3876471248223"},
+      {"1.010", "2.56077789705523"},
+      // Water comes out slightly below 0 degrees.
+      {"1", "-0.00300000000000011"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.gravity);
+    EXPECT_EQ(Shown(SGToPlato(Narrowed(c.gravity))), c.plato);
+  }
+}
+
 }  // namespace
 }  // namespace wortwise
