@@ -1,7 +1,7 @@
 # The layers of the code: for each library folder, the folders its code may include and its CMake
 # targets may link. One table, read by the layering test (cmake/CheckLayers.cmake) and shown in
 # docs/DESIGN.md; a folder never uses one above or beside it.
-set(WORTWISE_LAYERS numeric objects controls registry calc persist view app tools)
+set(WORTWISE_LAYERS numeric objects controls registry calc persist view win32 app tools)
 
 set(WORTWISE_USES_numeric "")
 set(WORTWISE_USES_objects numeric)
@@ -10,5 +10,6 @@ set(WORTWISE_USES_registry numeric)
 set(WORTWISE_USES_calc controls objects numeric)
 set(WORTWISE_USES_persist registry controls objects numeric)
 set(WORTWISE_USES_view controls objects numeric)
-set(WORTWISE_USES_app view calc persist registry controls objects numeric)
+set(WORTWISE_USES_win32 controls objects numeric)
+set(WORTWISE_USES_app view win32 calc persist registry controls objects numeric)
 set(WORTWISE_USES_tools registry numeric)

@@ -1,10 +1,12 @@
-# make test-windows: the libraries that need no Qt, wortwise-reg.exe and their tests, cross-built
-# for 64-bit Windows with MinGW-w64 and run under Wine in a throw-away Wine prefix. Nothing here
-# needs a display.
+# make test-windows: the Windows program (win32/), the libraries, wortwise-reg.exe and their tests,
+# cross-built for 64-bit Windows with MinGW-w64 and run under Wine in a throw-away Wine prefix, on
+# a private virtual display (Xvfb) for the window tests.
 
 WINDOWS_BUILD ?= build-windows
 # googletest is GoogleTest's source, built with the cross compiler.
-WINDOWS_PACKAGES := cmake ninja-build g++-mingw-w64-x86-64 googletest wine64
+# fonts-wine: Wine's own faces of the classic Windows fonts the layout names (MS Sans Serif).
+WINDOWS_PACKAGES := cmake ninja-build g++-mingw-w64-x86-64 googletest wine64 fonts-wine xvfb xauth \
+                    python3
 # Debian's wine64 package keeps the loader and the server out of PATH.
 WINE64 ?= /usr/lib/wine/wine64
 WINESERVER ?= /usr/lib/wine/wineserver
@@ -19,6 +21,7 @@ windows-build: windows-deps
 	  -DWORTWISE_BUILD_GUI=OFF
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
+# Xvfb picks a free display itself (-displayfd) and says which once it is ready.
 # The Wine server is started first and kept up between the test programs (-p), its output away
 # from ours so that nothing it leaves behind holds this command's output open; at the end it is
 # stopped with every Wine process and the prefix goes. mscoree and mshtml are switched off so
@@ -26,9 +29,15 @@ windows-build: windows-deps
 test-windows: windows-build
 	@prefix=$$(mktemp -d "$${TMPDIR:-/tmp}/wortwise-wine-XXXXXX") || exit 1; \
 	export WINEPREFIX="$$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="; \
-	unset DISPLAY WAYLAND_DISPLAY; \
-	stop() { $(WINESERVER) -k >/dev/null 2>&1; $(WINESERVER) -w >/dev/null 2>&1; rm -rf "$$prefix"; }; \
+	unset DISPLAY WAYLAND_DISPLAY; xvfb=""; \
+	stop() { $(WINESERVER) -k >/dev/null 2>&1; $(WINESERVER) -w >/dev/null 2>&1; \
+	  [ -z "$$xvfb" ] || kill "$$xvfb" 2>/dev/null; rm -rf "$$prefix"; }; \
 	trap stop EXIT; trap 'exit 130' INT TERM; \
+	Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$$prefix/display" \
+	  </dev/null >"$$prefix/xvfb.log" 2>&1 & xvfb=$$!; \
+	for i in $$(seq 300); do grep -q . "$$prefix/display" 2>/dev/null && break; sleep 0.1; done; \
+	grep -q . "$$prefix/display" || { echo "Xvfb did not start:"; cat "$$prefix/xvfb.log"; exit 1; }; \
+	export DISPLAY=":$$(head -n1 "$$prefix/display")"; \
 	$(WINESERVER) -p </dev/null >/dev/null 2>&1; \
 	echo "Setting up a Wine prefix in $$prefix"; \
 	$(WINE64) wineboot --init </dev/null >"$$prefix/wineboot.log" 2>&1 \

@@ -1,0 +1,646 @@
+// The Windows window, built for real and driven through window messages: key
+// strokes posted to the boxes and taken through the program's own message
+// handling, the close and session messages Windows sends, and the settings
+// broadcast. Needs a display (make test-windows brings a private one).
+
+// windows.h before the headers that build on it.
+// clang-format off
+#include <windows.h>
+#include <commctrl.h>
+// clang-format on
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/WortwiseForm.h"
+#include "controls/Application.h"
+#include "numeric/DecimalSeparator.h"
+#include "tests/win32/WindowTestSupport.h"
+#include "win32/ErrorBox.h"
+#include "win32/FormWindow.h"
+
+namespace wortwise {
+namespace {
+
+using testing::ShownBox;
+using testing::TBoxCloser;
+using testing::TextOf;
+using Figures = std::map<std::string, std::string>;
+
+constexpr const char* kResultNames[] = {
+    "EditBU1",        "EditBU2",           "EditBU3",        "EditBU4", "EditTotalBU",
+    "EditTotalGrain", "EditExtractWeight", "EditEfficiency", "EditABW", "EditABV"};
+
+constexpr COLORREF kAqua = RGB(0, 255, 255);
+
+class WindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
+    InitCommonControlsEx(&controls);
+  }
+  void SetUp() override {
+    Application().SetTitle("Wortwise");
+    InstallErrorBox();
+    SetDecimalSeparator('.');
+    SetSessionEnding(false);
+  }
+  void TearDown() override {
+    window.reset();
+    form.reset();
+    ProcessPendingMessages();
+    SetDecimalSeparator('.');
+    SetSessionEnding(false);
+  }
+
+  void Open(int dots_per_inch = 0) {
+    if (form == nullptr) form = std::make_unique<TFormWortwiseMain>(nullptr);
+    window = std::make_unique<TFormWindow>(*form, dots_per_inch);
+    window->Show();
+    SetForegroundWindow(window->Handle());
+    SetActiveWindow(window->Handle());
+    ProcessPendingMessages();
+    boxes.watched = window->Handle();
+  }
+  void Reopen(int dots_per_inch = 0) {
+    window.reset();
+    form.reset();
+    boxes.shown.clear();
+    Open(dots_per_inch);
+  }
+
+  HWND Handle(const std::string& name) {
+    HWND hwnd = window->ControlHandle(name);
+    EXPECT_NE(hwnd, nullptr) << name;
+    return hwnd;
+  }
+  TEdit* Box(const std::string& name) {
+    auto* edit = dynamic_cast<TEdit*>(form->FindComponent(name));
+    EXPECT_NE(edit, nullptr) << name;
+    return edit;
+  }
+  // What the result boxes show on screen, each checked against its model.
+  Figures Shown() {
+    Figures shown;
+    for (const char* name : kResultNames) {
+      shown[name] = TextOf(Handle(name));
+      EXPECT_EQ(shown[name], Box(name)->Text()) << name;
+    }
+    return shown;
+  }
+  std::string FocusName() {
+    HWND focus = GetFocus();
+    for (int i = 0; i < form->ComponentCount(); ++i) {
+      if (window->ControlHandle(form->Component(i)->Name()) == focus) {
+        return form->Component(i)->Name();
+      }
+    }
+    return "(none)";
+  }
+
+  // A key as the keyboard sends it: posted to the window with the focus and
+  // taken through the program's message handling.
+  void Key(WPARAM virtual_key) {
+    HWND focus = GetFocus();
+    PostMessageA(focus, WM_KEYDOWN, virtual_key, 1);
+    PostMessageA(focus, WM_KEYUP, virtual_key, LPARAM(0xC0000001));
+    ProcessPendingMessages();
+  }
+  void Char(wchar_t c) {
+    PostMessageW(GetFocus(), WM_CHAR, c, 1);
+    ProcessPendingMessages();
+  }
+  // Replaces the box's text by typing, key by key, over all of it.
+  void TypeOver(const std::string& name, const std::string& text) {
+    HWND box = Handle(name);
+    SetFocus(box);
+    SendMessageA(box, EM_SETSEL, 0, -1);
+    for (char c : text) Char(static_cast<unsigned char>(c));
+  }
+  void SetClipboard(const std::string& text) {
+    ASSERT_TRUE(OpenClipboard(window->Handle()));
+    EmptyClipboard();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
+    GlobalUnlock(memory);
+    SetClipboardData(CF_TEXT, memory);
+    CloseClipboard();
+  }
+  std::string Clipboard() {
+    std::string text;
+    if (!OpenClipboard(window->Handle())) return "(clipboard busy)";
+    if (HANDLE data = GetClipboardData(CF_TEXT)) {
+      text = static_cast<const char*>(GlobalLock(data));
+      GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return text;
+  }
+
+  TBoxCloser boxes;
+  std::unique_ptr<TFormWortwiseMain> form;
+  std::unique_ptr<TFormWindow> window;
+};
+
+// ---- What the window shows, against the tables.
+
+RECT RectInParent(HWND hwnd) {
+  RECT rect;
+  GetWindowRect(hwnd, &rect);
+  MapWindowPoints(HWND_DESKTOP, GetParent(hwnd), reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+LOGFONTA FontOf(HWND hwnd) {
+  LOGFONTA font{};
+  GetObjectA(reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0)), sizeof font, &font);
+  return font;
+}
+
+// The colours a control is painted with: what its parent answers to the
+// control's colour request.
+struct Paint {
+  COLORREF background;
+  COLORREF brush;
+};
+Paint PaintOf(HWND control, UINT request) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  const auto brush = reinterpret_cast<HBRUSH>(
+      SendMessageA(GetParent(control), request, WPARAM(dc), LPARAM(control)));
+  LOGBRUSH logbrush{};
+  GetObjectA(brush, sizeof logbrush, &logbrush);
+  const Paint paint{GetBkColor(dc), logbrush.lbColor};
+  DeleteDC(dc);
+  return paint;
+}
+
+std::string TooltipOf(HWND tooltip, HWND tool) {
+  char text[256] = {};
+  TTTOOLINFOA info{};
+  info.cbSize = sizeof info;
+  info.hwnd = GetAncestor(tool, GA_ROOT);
+  info.uId = reinterpret_cast<UINT_PTR>(tool);
+  info.lpszText = text;
+  SendMessageA(tooltip, TTM_GETTEXTA, sizeof text, LPARAM(&info));
+  return text;
+}
+
+TEST_F(WindowTest, EveryControlHasItsWindowWhereTheLayoutPutsIt) {
+  for (const int dpi : {96, 144}) {
+    SCOPED_TRACE(dpi);
+    Reopen(dpi);
+    auto scaled = [&](int v) { return (v * dpi + 48) / 96; };
+    std::string label19_face, window_face;
+    for (int i = 0; i < form->ComponentCount(); ++i) {
+      auto* control = dynamic_cast<TControl*>(form->Component(i));
+      if (control == nullptr) continue;
+      SCOPED_TRACE(control->Name());
+      HWND hwnd = Handle(control->Name());
+      ASSERT_NE(hwnd, nullptr);
+      EXPECT_EQ(GetParent(hwnd), window->ControlHandle(control->Parent()->Name()));
+      EXPECT_EQ(GetDlgCtrlID(hwnd), ControlId(*control));
+      const RECT rect = RectInParent(hwnd);
+      EXPECT_EQ(rect.left, scaled(control->Left()));
+      EXPECT_EQ(rect.top, scaled(control->Top()));
+      EXPECT_EQ(rect.bottom - rect.top, scaled(control->Height()));
+      EXPECT_GE(rect.right - rect.left, scaled(control->Width()));
+      EXPECT_TRUE(IsWindowVisible(hwnd));
+      EXPECT_EQ(TextOf(hwnd), control->Text());
+      const LOGFONTA font = FontOf(hwnd);
+      EXPECT_EQ(font.lfHeight, -scaled(11));
+      (control->Name() == "Label19" ? label19_face : window_face) = font.lfFaceName;
+
+      const LONG_PTR style = GetWindowLongPtrA(hwnd, GWL_STYLE);
+      const LONG_PTR ex_style = GetWindowLongPtrA(hwnd, GWL_EXSTYLE);
+      const std::string cls = testing::ClassOf(hwnd);
+      if (auto* edit = dynamic_cast<TEdit*>(control)) {
+        EXPECT_STRCASEEQ(cls.c_str(), "Edit");
+        EXPECT_EQ(rect.right - rect.left, scaled(control->Width()));
+        EXPECT_EQ((style & ES_READONLY) != 0, edit->ReadOnly());
+        EXPECT_TRUE(style & ES_AUTOHSCROLL);
+        EXPECT_TRUE(style & WS_TABSTOP);
+        EXPECT_TRUE(ex_style & WS_EX_CLIENTEDGE);
+        // A read-only box asks as a static control does, an input box as an
+        // edit box.
+        const Paint paint = PaintOf(hwnd, edit->ReadOnly() ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT);
+        const COLORREF expected = edit->ReadOnly() ? kAqua : GetSysColor(COLOR_WINDOW);
+        EXPECT_EQ(paint.background, expected);
+        EXPECT_EQ(paint.brush, expected);
+        EXPECT_FALSE(edit->Hint().empty());
+        EXPECT_EQ(TooltipOf(window->Tooltip(), hwnd), edit->Hint());
+      } else if (dynamic_cast<TGroupBox*>(control) != nullptr) {
+        EXPECT_STRCASEEQ(cls.c_str(), "Button");
+        EXPECT_EQ(style & BS_TYPEMASK, BS_GROUPBOX);
+        EXPECT_FALSE(style & WS_TABSTOP);
+      } else {
+        EXPECT_STRCASEEQ(cls.c_str(), "Static");
+        EXPECT_FALSE(style & WS_TABSTOP);
+        // The whole caption fits.
+        HDC dc = GetDC(hwnd);
+        HGDIOBJ old =
+            SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0)));
+        SIZE extent{};
+        GetTextExtentPoint32A(dc, control->Text().data(), int(control->Text().size()), &extent);
+        SelectObject(dc, old);
+        ReleaseDC(hwnd, dc);
+        EXPECT_GE(rect.right - rect.left, extent.cx);
+      }
+    }
+    // The credit line has a face of its own, the rest the window's.
+    EXPECT_NE(label19_face, window_face);
+  }
+}
+
+TEST_F(WindowTest, TheWindowItselfAsDesigned) {
+  Open(96);
+  HWND hwnd = window->Handle();
+  EXPECT_EQ(TextOf(hwnd), "Wortwise                     rev 2.0");
+  RECT rect;
+  GetWindowRect(hwnd, &rect);
+  EXPECT_EQ(rect.left, 355);
+  EXPECT_EQ(rect.top, 130);
+  EXPECT_EQ(rect.right - rect.left, 287);
+  EXPECT_EQ(rect.bottom - rect.top, 434);
+  const LONG_PTR style = GetWindowLongPtrA(hwnd, GWL_STYLE);
+  for (const LONG_PTR bit :
+       {WS_CAPTION, WS_SYSMENU, WS_THICKFRAME, WS_MINIMIZEBOX, WS_MAXIMIZEBOX}) {
+    EXPECT_EQ(style & bit, bit);
+  }
+  EXPECT_EQ(GetActiveWindow(), hwnd);
+  EXPECT_EQ(FocusName(), "EditHopBoilTime1");
+  // The icon of the program's resources, which this test program carries too.
+  EXPECT_NE(SendMessageA(hwnd, WM_GETICON, ICON_BIG, 0), 0);
+  EXPECT_NE(SendMessageA(hwnd, WM_GETICON, ICON_SMALL, 0), 0);
+}
+
+TEST_F(WindowTest, ANewResolutionScalesEveryControlAndFont) {
+  Open(96);
+  RECT suggested{355, 130, 355 + 431, 130 + 651};
+  SendMessageA(window->Handle(), WM_DPICHANGED, MAKEWPARAM(144, 144), LPARAM(&suggested));
+  EXPECT_EQ(window->DotsPerInch(), 144);
+  RECT rect;
+  GetWindowRect(window->Handle(), &rect);
+  EXPECT_EQ(rect.right - rect.left, 431);
+  EXPECT_EQ(rect.bottom - rect.top, 651);
+  for (const char* name : {"GroupBox2", "GroupBox4", "EditOG", "Label11", "Label19"}) {
+    SCOPED_TRACE(name);
+    auto* control = dynamic_cast<TControl*>(form->FindComponent(name));
+    const RECT inside = RectInParent(Handle(name));
+    EXPECT_EQ(inside.left, (control->Left() * 3 + 1) / 2);
+    EXPECT_EQ(inside.top, (control->Top() * 3 + 1) / 2);
+    EXPECT_EQ(inside.bottom - inside.top, (control->Height() * 3 + 1) / 2);
+    EXPECT_EQ(FontOf(Handle(name)).lfHeight, -17);
+  }
+}
+
+// ---- The typical event: a new original gravity typed key by key.
+
+TEST_F(WindowTest, TypingAnOriginalGravityUpdatesEveryResult) {
+  const char* keys[] = {"1", "1.", "1.0", "1.05", "1.055"};
+  Figures headless;
+  std::vector<std::string> headless_errors;
+  {
+    SetErrorDisplay(
+        [&](const std::string&, const std::string& text) { headless_errors.push_back(text); });
+    TFormWortwiseMain model(nullptr);
+    model.Show();
+    for (const char* text : keys) model.EditOG->UserEdit(text);
+    for (const char* name : kResultNames) {
+      headless[name] = dynamic_cast<TEdit*>(model.FindComponent(name))->Text();
+    }
+    InstallErrorBox();
+  }
+
+  Open();
+  const Figures before = Shown();
+  // A first run: the remembered figures are the defaults.
+  EXPECT_EQ(before.at("EditTotalBU"), "63.4655667765256");
+  EXPECT_EQ(before.at("EditEfficiency"), "57.9770693922995");
+  EXPECT_EQ(before.at("EditABV"), "6.60582021096474");
+
+  TypeOver("EditOG", "1.055");
+  EXPECT_EQ(TextOf(Handle("EditOG")), "1.055");
+  EXPECT_EQ(Box("EditOG")->Text(), "1.055");
+  const Figures after = Shown();
+  EXPECT_EQ(after, headless);
+  for (const char* name : kResultNames) {
+    // The gravity does not enter the grain's weight, which is written again
+    // unchanged.
+    if (std::string(name) == "EditTotalGrain") {
+      EXPECT_EQ(after.at(name), "21.5");
+    } else {
+      EXPECT_NE(after.at(name), before.at(name)) << name;
+    }
+  }
+  EXPECT_EQ(boxes.Texts(), headless_errors);
+}
+
+// ---- The change-event rule through the windows: a code assignment fires
+// once and only for a new text, each key the user types fires once.
+
+int g_tg_runs = 0;
+void CountTG(TObject*, TObject*) { ++g_tg_runs; }
+
+TEST_F(WindowTest, EachChangeFiresOnceWhoeverMadeIt) {
+  struct Case {
+    const char* what;
+    bool typed;  // else assigned by code
+    const char* text;
+    int runs;
+  };
+  const Case cases[] = {
+      {"code assigns a new text", false, "1.011", 1},
+      {"code assigns the text the box holds", false, "1.012", 0},
+      {"the user types three keys", true, "1.1", 3},
+      {"the user types the text the box holds", true, "1.012", 5},
+  };
+  Open();
+  form->EditTG->OnChange = TMethod{ToMethodCode(&CountTG), form.get()};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    form->EditTG->SetText("1.012");
+    g_tg_runs = 0;
+    if (c.typed) {
+      TypeOver("EditTG", c.text);
+    } else {
+      form->EditTG->SetText(c.text);
+    }
+    EXPECT_EQ(g_tg_runs, c.runs);
+    EXPECT_EQ(TextOf(Handle("EditTG")), c.text);
+    EXPECT_EQ(form->EditTG->Text(), c.text);
+  }
+}
+
+// ---- The error box.
+
+TEST_F(WindowTest, ATextThatIsNoNumberShowsTheErrorBoxAndTheWindowGoesOn) {
+  struct Case {
+    const char* what;
+    bool pasted;  // pasted at once rather than typed key by key
+    const char* text;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"typed: each key is a change",
+       false,
+       "abc",
+       {"'a' is not a valid floating point value.", "'ab' is not a valid floating point value.",
+        "'abc' is not a valid floating point value."}},
+      {"pasted: one change", true, "abc", {"'abc' is not a valid floating point value."}},
+      {"an ampersand is shown as typed",
+       true,
+       "&2&&",
+       {"'&2&&' is not a valid floating point value."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reopen();
+    const Figures before = Shown();
+    if (c.pasted) {
+      SetClipboard(c.text);
+      HWND hop = Handle("EditHopQuantity1");
+      SetFocus(hop);
+      SendMessageA(hop, EM_SETSEL, 0, -1);
+      Char(0x16);  // Ctrl+V
+    } else {
+      TypeOver("EditHopQuantity1", c.text);
+    }
+    EXPECT_EQ(boxes.Texts(), c.messages);
+    for (const ShownBox& box : boxes.shown) {
+      EXPECT_EQ(box.caption, "Wortwise");
+      EXPECT_TRUE(box.error_icon);
+      EXPECT_EQ(box.buttons, std::vector<std::string>{"OK"});
+      // The form is not the box's owner, and is disabled all the same.
+      EXPECT_FALSE(box.owner_window_enabled);
+    }
+    EXPECT_EQ(Box("EditHopQuantity1")->Text(), c.text);
+    EXPECT_EQ(Shown(), before);
+
+    // The window takes input again: enabled, active, the box focused.
+    EXPECT_TRUE(IsWindowEnabled(window->Handle()));
+    EXPECT_EQ(GetActiveWindow(), window->Handle());
+    boxes.shown.clear();
+    TypeOver("EditHopQuantity1", "3");
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_NE(Shown().at("EditBU1"), before.at("EditBU1"));
+  }
+}
+
+TEST_F(WindowTest, AFailedCreationStillShowsTheWindowWithTheResultsNeverWritten) {
+  // With a decimal comma the layout's "11.5" is no number: the first
+  // calculation of the creation handler fails, before the window exists.
+  SetDecimalSeparator(',');
+  form = std::make_unique<TFormWortwiseMain>(nullptr);
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"'11.5' is not a valid floating point value."});
+  Open();
+  EXPECT_TRUE(IsWindowVisible(window->Handle()));
+  for (const char* name : kResultNames) {
+    const bool alcohol = std::string(name) == "EditABW" || std::string(name) == "EditABV";
+    EXPECT_EQ(TextOf(Handle(name)), alcohol ? "Edit1" : "0") << name;
+  }
+  EXPECT_EQ(boxes.shown.size(), 1u);
+}
+
+// ---- Result boxes: read, select and copy, never change.
+
+TEST_F(WindowTest, ResultBoxesIgnoreTypingButCopyTheirText) {
+  Open();
+  const Figures before = Shown();
+  for (const char* name : kResultNames) {
+    SCOPED_TRACE(name);
+    HWND box = Handle(name);
+    SetFocus(box);
+    Char(L'9');
+    Char(0x08);  // Backspace
+    Key(VK_DELETE);
+    SetClipboard("7");
+    Char(0x16);  // Ctrl+V
+    Char(0x18);  // Ctrl+X
+    EXPECT_EQ(TextOf(box), before.at(name));
+
+    SendMessageA(box, EM_SETSEL, 0, -1);
+    Char(0x03);  // Ctrl+C
+    EXPECT_EQ(Clipboard(), before.at(name));
+  }
+  EXPECT_EQ(Shown(), before);
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(WindowTest, TabWalksTheTablesOrder) {
+  // clang-format off
+  const std::vector<std::string> expected = {
+      "EditHopBoilTime1", "EditHopQuantity1", "EditHopPercentAA1", "EditBU1",
+      "EditHopBoilTime2", "EditHopQuantity2", "EditHopPercentAA2", "EditBU2",
+      "EditHopBoilTime3", "EditHopQuantity3", "EditHopPercentAA3", "EditBU3",
+      "EditHopBoilTime4", "EditHopQuantity4", "EditHopPercentAA4", "EditBU4",
+      "EditTotalBU",
+      "EditGrain1", "EditGrain2", "EditGrain3", "EditGrain4", "EditTotalGrain",
+      "EditOG", "EditVol",
+      "EditExtractWeight", "EditEfficiency",
+      "EditTG", "EditABW", "EditABV",
+      "EditHopBoilTime1",  // and round again
+  };
+  // clang-format on
+  Open();
+  std::vector<std::string> walked = {FocusName()};
+  for (std::size_t i = 1; i < expected.size(); ++i) {
+    Key(VK_TAB);
+    walked.push_back(FocusName());
+  }
+  EXPECT_EQ(walked, expected);
+}
+
+// ---- Closing.
+
+TCloseAction g_close_action = caHide;
+bool g_close_fails = false;
+int g_close_runs = 0;
+
+void RecordClose(TObject*, TObject*, TCloseAction& action) {
+  ++g_close_runs;
+  if (g_close_fails) throw std::runtime_error("Cannot save");
+  action = g_close_action;
+}
+
+TEST_F(WindowTest, ClosingTheWindowRunsTheCloseHandlerWhichDecides) {
+  struct Case {
+    const char* what;
+    TCloseAction action;
+    bool fails;
+    bool closes;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"the form's own action closes", caHide, false, true, {}},
+      {"a refusal keeps the window", caNone, false, false, {}},
+      {"a failing handler is shown, and the window closes", caHide, true, true, {"Cannot save."}},
+  };
+  // The close button and the system menu (and Alt+F4) send SC_CLOSE, which
+  // becomes WM_CLOSE; a program closing it sends WM_CLOSE itself.
+  for (const bool system_menu : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      SCOPED_TRACE(system_menu ? "system menu" : "WM_CLOSE");
+      Reopen();
+      form->OnClose = TMethod{ToMethodCode(&RecordClose), form.get()};
+      g_close_action = c.action;
+      g_close_fails = c.fails;
+      g_close_runs = 0;
+      bool closed_event = false;
+      window->SetOnClosed([&] { closed_event = true; });
+      if (system_menu) {
+        SendMessageA(window->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+      } else {
+        SendMessageA(window->Handle(), WM_CLOSE, 0, 0);
+      }
+      ProcessPendingMessages();
+      EXPECT_EQ(g_close_runs, 1);
+      EXPECT_EQ(closed_event, c.closes);
+      EXPECT_EQ(window->Closed(), c.closes);
+      EXPECT_EQ(IsWindowVisible(window->Handle()) != FALSE, !c.closes);
+      EXPECT_EQ(boxes.Texts(), c.messages);
+    }
+  }
+  g_close_fails = false;
+}
+
+// What the figures would come back as at the next start.
+std::string Remembered(const char* name) {
+  SetErrorDisplay([](const std::string&, const std::string&) {});
+  TFormWortwiseMain next(nullptr);
+  InstallErrorBox();
+  return dynamic_cast<TEdit*>(next.FindComponent(name))->Text();
+}
+
+TEST_F(WindowTest, TheEndOfTheSessionSavesLikeAClose) {
+  struct Case {
+    const char* what;
+    const char* typed;
+    bool ends;  // the session ends, or the end was called off
+    bool during_error_box;
+  };
+  const Case cases[] = {
+      {"logoff", "1.044", true, false},
+      {"logoff while an error box is up", "x", true, true},
+      {"an end that was called off saves nothing", "1.033", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reopen();
+    TypeOver("EditOG", "1.050");
+    SendMessageA(window->Handle(), WM_CLOSE, 0, 0);  // saves 1.050
+    Reopen();
+    ASSERT_EQ(Box("EditOG")->Text(), "1.050");
+    LRESULT may_end = FALSE;
+    auto end = [&] {
+      may_end = SendMessageA(window->Handle(), WM_QUERYENDSESSION, 0, 0);
+      SendMessageA(window->Handle(), WM_ENDSESSION, c.ends, 0);
+    };
+    if (c.during_error_box) {
+      boxes.while_up = [&](HWND) { end(); };
+      TypeOver("EditOG", c.typed);
+      boxes.while_up = nullptr;
+    } else {
+      TypeOver("EditOG", c.typed);
+      end();
+    }
+    EXPECT_EQ(may_end, TRUE);
+    EXPECT_EQ(window->Closed(), c.ends);
+    EXPECT_EQ(SessionEnding(), c.ends);
+    SetSessionEnding(false);
+    EXPECT_EQ(Remembered("EditOG"), c.ends ? c.typed : "1.050");
+  }
+}
+
+// ---- The settings broadcast.
+
+TEST_F(WindowTest, TheSettingsBroadcastReadsTheDecimalSeparatorAgain) {
+  ReadDecimalSeparator();
+  const char system_separator = DecimalSeparator();
+  const char other = system_separator == '.' ? ',' : '.';
+  Open();
+  const Figures before = Shown();
+  for (const char* area : {"intl", static_cast<const char*>(nullptr)}) {
+    SCOPED_TRACE(area != nullptr ? area : "(plain)");
+    SetDecimalSeparator(other);
+    SendMessageA(window->Handle(), WM_SETTINGCHANGE, 0, LPARAM(area));
+    EXPECT_EQ(DecimalSeparator(), system_separator);
+    EXPECT_EQ(Shown(), before);
+  }
+}
+
+// ---- Texts are the code page's single bytes, from the keyboard to the registry.
+
+TEST_F(WindowTest, ATypedLetterReachesTheModelAndTheRegistryAsItsCodePageByte) {
+  // U+00E9, e with acute, in the system's ANSI code page.
+  char byte[8] = {};
+  BOOL lost = FALSE;
+  ASSERT_EQ(WideCharToMultiByte(CP_ACP, 0, L"\u00e9", 1, byte, sizeof byte, nullptr, &lost), 1);
+  ASSERT_FALSE(lost) << "the code page has no e with acute";
+  const std::string e_acute(byte, 1);
+
+  Open();
+  SetFocus(Handle("EditTG"));
+  SendMessageA(Handle("EditTG"), EM_SETSEL, 0, -1);
+  Char(L'\u00e9');
+  EXPECT_EQ(Box("EditTG")->Text(), e_acute);
+  EXPECT_EQ(boxes.Texts(),
+            std::vector<std::string>{"'" + e_acute + "' is not a valid floating point value."});
+  SendMessageA(window->Handle(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(Remembered("EditTG"), e_acute);
+
+  // And back: a text the model assigns shows as the same letter.
+  Reopen();
+  EXPECT_EQ(Box("EditTG")->Text(), e_acute);
+  wchar_t shown[8] = {};
+  GetWindowTextW(Handle("EditTG"), shown, 8);
+  EXPECT_EQ(std::wstring(shown), L"\u00e9");
+}
+
+}  // namespace
+}  // namespace wortwise

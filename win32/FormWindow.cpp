@@ -1,0 +1,646 @@
+#include "win32/FormWindow.h"
+
+// windows.h before the headers that build on it.
+// clang-format off
+#include <windows.h>
+#include <commctrl.h>
+// clang-format on
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <span>
+#include <stdexcept>
+
+#include "controls/Application.h"
+#include "numeric/DecimalSeparator.h"
+#include "objects/Font.h"
+#include "win32/ErrorBox.h"
+
+namespace wortwise {
+
+namespace {
+
+// Control ids start above IDOK and IDCANCEL, which the dialog keys send.
+constexpr int kFirstControlId = 100;
+
+std::vector<TFormWindow*>& LiveWindows() {
+  static std::vector<TFormWindow*> windows;
+  return windows;
+}
+
+// The resolution of a window, where the system can say so per window
+// (Windows 10 1607 on); else the screen's.
+int WindowDotsPerInch(HWND hwnd) {
+  using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+  static const auto get_dpi_for_window = reinterpret_cast<GetDpiForWindowFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
+  if (hwnd != nullptr && get_dpi_for_window != nullptr) {
+    if (const UINT dpi = get_dpi_for_window(hwnd); dpi != 0) return int(dpi);
+  }
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : kDesignPixelsPerInch;
+}
+
+COLORREF ToColorRef(TColor color) {
+  if (color < 0) return GetSysColor(color - SystemColor(0));
+  return static_cast<COLORREF>(color) & 0xffffffu;
+}
+
+std::string WindowText(HWND hwnd) {
+  std::string text(static_cast<std::size_t>(GetWindowTextLengthA(hwnd)) + 1, '\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextA(hwnd, text.data(), int(text.size()))));
+  return text;
+}
+
+// ---- Fonts. The layout names faces of Windows' past; where one is not
+// installed (Wine without its own fonts, a trimmed Windows), the nearest
+// installed face of the same kind stands in, at the same pixel height.
+
+bool FaceInstalled(const std::string& name) {
+  if (name.empty() || name.size() >= LF_FACESIZE) return false;
+  LOGFONTA wanted{};
+  wanted.lfCharSet = DEFAULT_CHARSET;
+  std::copy(name.begin(), name.end(), wanted.lfFaceName);
+  bool found = false;
+  HDC screen = GetDC(nullptr);
+  EnumFontFamiliesExA(
+      screen, &wanted,
+      [](const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM data) -> int {
+        *reinterpret_cast<bool*>(data) = true;
+        return 0;
+      },
+      reinterpret_cast<LPARAM>(&found), 0);
+  ReleaseDC(nullptr, screen);
+  return found;
+}
+
+std::string InstalledFace(const TFont& font) {
+  static std::map<std::string, std::string> resolved;
+  auto it = resolved.find(font.Name());
+  if (it != resolved.end()) return it->second;
+  std::string face = font.Name();
+  if (!FaceInstalled(face)) {
+    constexpr std::array<const char*, 5> kSans = {"Microsoft Sans Serif", "Tahoma", "Arial",
+                                                  "Liberation Sans", "DejaVu Sans"};
+    constexpr std::array<const char*, 4> kSerif = {"Times New Roman", "Liberation Serif",
+                                                   "DejaVu Serif", "Tinos"};
+    const bool serif =
+        SameTextAscii(font.Name(), "MS Serif") || (font.Name().find("Serif") != std::string::npos &&
+                                                   font.Name().find("Sans") == std::string::npos);
+    for (const char* candidate :
+         serif ? std::span<const char* const>(kSerif) : std::span<const char* const>(kSans)) {
+      if (FaceInstalled(candidate)) {
+        face = candidate;
+        break;
+      }
+    }
+  }
+  resolved.emplace(font.Name(), face);
+  return face;
+}
+
+}  // namespace
+
+int ControlId(const TComponent& control) {
+  const TComponent* owner = control.Owner();
+  if (owner == nullptr) return 0;
+  for (int i = 0; i < owner->ComponentCount(); ++i) {
+    if (owner->Component(i) == &control) return kFirstControlId + i;
+  }
+  return 0;
+}
+
+// ---- Peers: one per control, holding its window.
+
+class TWin32Peer : public TControlPeer {
+ public:
+  TWin32Peer(TControl& control, TFormWindow& window) : control_(control), window_(window) {}
+  ~TWin32Peer() override = default;
+
+  void PropertiesChanged(TControl&) override { Apply(); }
+  void TextChanged(TControl&) override { ApplyText(); }
+
+  TControl& Control() const { return control_; }
+  HWND Handle() const { return hwnd_; }
+  // Whether the text the window reports as changed is the model's own.
+  bool Assigning() const { return assigning_; }
+
+  void Create(HWND parent, const char* window_class, DWORD style, DWORD ex_style) {
+    if (control_.Visible()) style |= WS_VISIBLE;
+    hwnd_ = CreateWindowExA(ex_style, window_class, control_.Text().c_str(), WS_CHILD | style, 0, 0,
+                            0, 0, parent, reinterpret_cast<HMENU>(INT_PTR(ControlId(control_))),
+                            GetModuleHandleA(nullptr), nullptr);
+  }
+
+  virtual void Apply() {
+    SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(window_.FontFor(control_.Font())),
+                 FALSE);
+    ApplyText();
+    ApplyBounds();
+    if (bool(IsWindowEnabled(hwnd_)) != control_.Enabled()) EnableWindow(hwnd_, control_.Enabled());
+    if (bool(GetWindowLongPtrA(hwnd_, GWL_STYLE) & WS_VISIBLE) != control_.Visible()) {
+      ShowWindow(hwnd_, control_.Visible() ? SW_SHOWNA : SW_HIDE);
+    }
+    InvalidateRect(hwnd_, nullptr, TRUE);
+  }
+
+  // The colours the control paints with, asked by WM_CTLCOLOR*.
+  LRESULT Colors(HDC dc) {
+    SetTextColor(dc, ToColorRef(control_.Font().Color()));
+    SetBkColor(dc, ToColorRef(control_.Color()));
+    return reinterpret_cast<LRESULT>(window_.BrushFor(control_.Color()));
+  }
+
+ protected:
+  virtual void ApplyText() {
+    if (WindowText(hwnd_) == control_.Text()) return;
+    assigning_ = true;
+    SetWindowTextA(hwnd_, control_.Text().c_str());
+    assigning_ = false;
+  }
+  virtual void ApplyBounds() {
+    MoveWindow(hwnd_, window_.Scaled(control_.Left()), window_.Scaled(control_.Top()),
+               window_.Scaled(control_.Width()), window_.Scaled(control_.Height()), TRUE);
+  }
+
+  TControl& control_;
+  TFormWindow& window_;
+  HWND hwnd_ = nullptr;
+  bool assigning_ = false;
+};
+
+class TLabelPeer : public TWin32Peer {
+ public:
+  using TWin32Peer::TWin32Peer;
+
+ protected:
+  void ApplyText() override {
+    TWin32Peer::ApplyText();
+    ApplyBounds();
+  }
+  // A label is as wide as its caption: a stand-in face may need a few pixels
+  // more than the layout's, and a clipped caption helps nobody.
+  void ApplyBounds() override {
+    int width = window_.Scaled(control_.Width());
+    HDC dc = GetDC(hwnd_);
+    HGDIOBJ old = SelectObject(dc, window_.FontFor(control_.Font()));
+    SIZE extent{};
+    if (GetTextExtentPoint32A(dc, control_.Text().data(), int(control_.Text().size()), &extent)) {
+      width = std::max(width, int(extent.cx));
+    }
+    SelectObject(dc, old);
+    ReleaseDC(hwnd_, dc);
+    MoveWindow(hwnd_, window_.Scaled(control_.Left()), window_.Scaled(control_.Top()), width,
+               window_.Scaled(control_.Height()), TRUE);
+  }
+};
+
+class TEditPeer : public TWin32Peer {
+ public:
+  TEditPeer(TEdit& edit, TFormWindow& window) : TWin32Peer(edit, window), edit_(edit) {}
+
+  void Apply() override {
+    SendMessageA(hwnd_, EM_SETREADONLY, edit_.ReadOnly(), 0);
+    LONG_PTR style = GetWindowLongPtrA(hwnd_, GWL_STYLE);
+    const LONG_PTR wanted = edit_.TabStop() ? (style | WS_TABSTOP) : (style & ~WS_TABSTOP);
+    if (wanted != style) SetWindowLongPtrA(hwnd_, GWL_STYLE, wanted);
+    TWin32Peer::Apply();
+    // Narrow margins: the layout's boxes are sized for their figures with
+    // the classic edit box's two pixels, less than a new font's default.
+    const WORD margin = WORD(window_.Scaled(1));
+    SendMessageA(hwnd_, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(margin, margin));
+    ApplyHint();
+  }
+
+  // The box reported a change of its text that the model did not make.
+  void UserChanged() { edit_.UserEdit(WindowText(hwnd_)); }
+
+ private:
+  void ApplyHint() {
+    HWND tooltip = window_.Tooltip();
+    if (tooltip == nullptr) return;
+    TTTOOLINFOA tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = window_.Handle();
+    tool.uId = reinterpret_cast<UINT_PTR>(hwnd_);
+    const std::string hint = edit_.ShowHint() ? edit_.Hint() : std::string();
+    if (hint == shown_hint_) return;
+    if (!shown_hint_.empty()) SendMessageA(tooltip, TTM_DELTOOLA, 0, LPARAM(&tool));
+    shown_hint_ = hint;
+    if (hint.empty()) return;
+    tool.lpszText = shown_hint_.data();
+    SendMessageA(tooltip, TTM_ADDTOOLA, 0, LPARAM(&tool));
+  }
+
+  TEdit& edit_;
+  std::string shown_hint_;
+};
+
+class TFormPeer : public TWin32Peer {
+ public:
+  TFormPeer(TForm& form, TFormWindow& window, HWND hwnd) : TWin32Peer(form, window), form_(form) {
+    hwnd_ = hwnd;
+  }
+  void Apply() override {
+    ApplyText();
+    ApplyBounds();
+    if (bool(IsWindowEnabled(hwnd_)) != form_.Enabled()) EnableWindow(hwnd_, form_.Enabled());
+    if (form_.Showing() && bool(IsWindowVisible(hwnd_)) != form_.Visible()) {
+      ShowWindow(hwnd_, form_.Visible() ? SW_SHOW : SW_HIDE);
+    }
+  }
+
+ protected:
+  // Only a change of the model's bounds moves the window: whatever else
+  // changes must not undo where the user has put it. The layout's size is
+  // the outer one, frame included, scaled; its position is the screen's.
+  void ApplyBounds() override {
+    const Bounds bounds{form_.Left(), form_.Top(), form_.Width(), form_.Height()};
+    if (bounds == applied_) return;
+    applied_ = bounds;
+    MoveWindow(hwnd_, form_.Left(), form_.Top(), window_.Scaled(form_.Width()),
+               window_.Scaled(form_.Height()), TRUE);
+  }
+
+ private:
+  struct Bounds {
+    int left = 0, top = 0, width = 0, height = 0;
+    friend bool operator==(const Bounds&, const Bounds&) = default;
+  };
+  TForm& form_;
+  Bounds applied_{-1, -1, -1, -1};
+};
+
+// ---- The window.
+
+TFormWindow::TFormWindow(TForm& form, int dots_per_inch) : form_(form) {
+  const HINSTANCE instance = GetModuleHandleA(nullptr);
+  const std::string class_name(form.ClassType().ClassName());
+  WNDCLASSEXA window_class{};
+  window_class.cbSize = sizeof window_class;
+  if (!GetClassInfoExA(instance, class_name.c_str(), &window_class)) {
+    window_class.cbSize = sizeof window_class;
+    window_class.style = CS_DBLCLKS;
+    window_class.lpfnWndProc = &StaticWindowProc;
+    window_class.hInstance = instance;
+    window_class.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    window_class.lpszClassName = class_name.c_str();
+    window_class.hIcon =
+        static_cast<HICON>(LoadImageA(instance, "MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                                      GetSystemMetrics(SM_CYICON), 0));
+    window_class.hIconSm = static_cast<HICON>(LoadImageA(instance, "MAINICON", IMAGE_ICON,
+                                                         GetSystemMetrics(SM_CXSMICON),
+                                                         GetSystemMetrics(SM_CYSMICON), 0));
+    RegisterClassExA(&window_class);
+  }
+
+  const bool fixed_dpi = dots_per_inch > 0;
+  dpi_ = fixed_dpi ? dots_per_inch : WindowDotsPerInch(nullptr);
+  hwnd_ = CreateWindowExA(WS_EX_CONTROLPARENT, class_name.c_str(), form.Caption().c_str(),
+                          WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, form.Left(), form.Top(),
+                          Scaled(form.Width()), Scaled(form.Height()), nullptr, nullptr, instance,
+                          this);
+  if (hwnd_ == nullptr) throw std::runtime_error("Cannot create the window");
+  LiveWindows().push_back(this);
+  if (!fixed_dpi) dpi_ = WindowDotsPerInch(hwnd_);
+  // The icon for the title bar and the task bar, picked from the sizes the
+  // program carries; told to the window itself, so the task list sees it.
+  SendMessageA(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(window_class.hIcon));
+  SendMessageA(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(window_class.hIconSm));
+
+  tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
+                             WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                             CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, instance, nullptr);
+  if (tooltip_ != nullptr) SendMessageA(tooltip_, TTM_SETMAXTIPWIDTH, 0, Scaled(400));
+
+  peers_.push_back(std::make_unique<TFormPeer>(form_, *this, hwnd_));
+  Build(form_, hwnd_);
+  for (auto& peer : peers_) {
+    peer->Control().SetPeer(peer.get());
+    peer->Apply();
+  }
+}
+
+TFormWindow::~TFormWindow() {
+  auto& live = LiveWindows();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
+  for (auto& peer : peers_) peer->Control().SetPeer(nullptr);
+  SetWindowLongPtrA(hwnd_, GWLP_USERDATA, 0);
+  DestroyWindow(hwnd_);
+  peers_.clear();
+  ForgetFontsAndBrushes();
+}
+
+// Children are made in their tab order, each container's before its
+// contents, so that the order of the windows is the order Tab walks.
+void TFormWindow::Build(TControl& control, HWND parent) {
+  auto* container = dynamic_cast<TWinControl*>(&control);
+  if (container == nullptr) return;
+  std::vector<TControl*> children = container->Controls();
+  std::stable_sort(children.begin(), children.end(), [](TControl* a, TControl* b) {
+    auto* wa = dynamic_cast<TWinControl*>(a);
+    auto* wb = dynamic_cast<TWinControl*>(b);
+    // Labels take no focus; they go first, where they stand in nobody's way.
+    if (wa == nullptr || wb == nullptr) return wa == nullptr && wb != nullptr;
+    return wa->TabOrder() < wb->TabOrder();
+  });
+  for (TControl* child : children) {
+    if (auto* edit = dynamic_cast<TEdit*>(child)) {
+      auto peer = std::make_unique<TEditPeer>(*edit, *this);
+      peer->Create(parent, "EDIT", ES_AUTOHSCROLL | (edit->TabStop() ? WS_TABSTOP : 0),
+                   WS_EX_CLIENTEDGE);
+      peers_.push_back(std::move(peer));
+    } else if (auto* box = dynamic_cast<TGroupBox*>(child)) {
+      auto peer = std::make_unique<TWin32Peer>(*box, *this);
+      // A group box holds its controls, as the layout has them: it passes
+      // their notifications on to the window, and Tab walks into it.
+      peer->Create(parent, "BUTTON", BS_GROUPBOX | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
+                   WS_EX_CONTROLPARENT);
+      SetWindowSubclass(peer->Handle(), &GroupBoxProc, 1, reinterpret_cast<DWORD_PTR>(this));
+      HWND handle = peer->Handle();
+      peers_.push_back(std::move(peer));
+      Build(*box, handle);
+    } else if (dynamic_cast<TLabel*>(child) != nullptr) {
+      auto peer = std::make_unique<TLabelPeer>(*child, *this);
+      peer->Create(parent, "STATIC", SS_LEFT | SS_NOPREFIX, 0);
+      peers_.push_back(std::move(peer));
+    }
+  }
+}
+
+HWND TFormWindow::ControlHandle(std::string_view name) const {
+  for (const auto& peer : peers_) {
+    if (peer->Control().Name() == name) return peer->Handle();
+  }
+  return nullptr;
+}
+
+TWin32Peer* TFormWindow::PeerOf(HWND hwnd) const {
+  if (hwnd == nullptr) return nullptr;
+  for (const auto& peer : peers_) {
+    if (peer->Handle() == hwnd) return peer.get();
+  }
+  return nullptr;
+}
+
+int TFormWindow::Scaled(int design_pixels) const {
+  return wortwise::MulDiv(design_pixels, dpi_, kDesignPixelsPerInch);
+}
+
+HFONT TFormWindow::FontFor(const TFont& font) {
+  const std::string face = InstalledFace(font);
+  // A negative height is the character height without internal leading, as
+  // GDI takes it; a positive one includes the leading.
+  const int height = font.Height() < 0 ? -Scaled(-font.Height()) : Scaled(font.Height());
+  const TFontStyles style = font.Style();
+  const std::string key = face + '|' + std::to_string(height) + '|' + std::to_string(style);
+  auto it = fonts_.find(key);
+  if (it != fonts_.end()) return it->second;
+  LOGFONTA wanted{};
+  wanted.lfHeight = height;
+  wanted.lfWeight = (style & (1u << fsBold)) ? FW_BOLD : FW_NORMAL;
+  wanted.lfItalic = (style & (1u << fsItalic)) != 0;
+  wanted.lfUnderline = (style & (1u << fsUnderline)) != 0;
+  wanted.lfStrikeOut = (style & (1u << fsStrikeOut)) != 0;
+  wanted.lfCharSet = DEFAULT_CHARSET;
+  wanted.lfQuality = DEFAULT_QUALITY;
+  wanted.lfPitchAndFamily = font.Pitch() == fpFixed      ? FIXED_PITCH
+                            : font.Pitch() == fpVariable ? VARIABLE_PITCH
+                                                         : DEFAULT_PITCH;
+  std::copy_n(face.begin(), std::min<std::size_t>(face.size(), LF_FACESIZE - 1), wanted.lfFaceName);
+  HFONT created = CreateFontIndirectA(&wanted);
+  fonts_.emplace(key, created);
+  return created;
+}
+
+HBRUSH TFormWindow::BrushFor(TColor color) {
+  if (color < 0) return GetSysColorBrush(color - SystemColor(0));
+  auto it = brushes_.find(color);
+  if (it != brushes_.end()) return it->second;
+  HBRUSH brush = CreateSolidBrush(ToColorRef(color));
+  brushes_.emplace(color, brush);
+  return brush;
+}
+
+LRESULT TFormWindow::EraseBackground(HWND hwnd, HDC dc, TColor color) {
+  RECT client;
+  GetClientRect(hwnd, &client);
+  FillRect(dc, &client, BrushFor(color));
+  return TRUE;
+}
+
+void TFormWindow::ForgetFontsAndBrushes() {
+  for (auto& [key, font] : fonts_) DeleteObject(font);
+  fonts_.clear();
+  for (auto& [color, brush] : brushes_) DeleteObject(brush);
+  brushes_.clear();
+}
+
+void TFormWindow::Show(int show_command) {
+  form_.Show();
+  ShowWindow(hwnd_, show_command);
+  UpdateWindow(hwnd_);
+  if (focus_ == nullptr) focus_ = GetNextDlgTabItem(hwnd_, nullptr, FALSE);
+  if (focus_ != nullptr && GetActiveWindow() == hwnd_) SetFocus(focus_);
+}
+
+bool TFormWindow::PreTranslate(MSG& message) {
+  if (message.hwnd != hwnd_ && !IsChild(hwnd_, message.hwnd)) return false;
+  return IsDialogMessageA(hwnd_, &message) != FALSE;
+}
+
+void TFormWindow::CloseRequested() {
+  TCloseAction action = caHide;
+  CatchAll([&] { action = form_.Close(); });
+  switch (action) {
+    case caNone:
+      return;
+    case caMinimize:
+      ShowWindow(hwnd_, SW_MINIMIZE);
+      return;
+    case caHide:
+    case caFree:
+      closed_ = true;
+      ShowWindow(hwnd_, SW_HIDE);
+      if (on_closed_) on_closed_();
+      return;
+  }
+}
+
+// The session ends (logoff, shutdown): the figures are saved as at a close,
+// even while an error box is up, and no further box may hold up the end.
+void TFormWindow::EndSession() {
+  SetSessionEnding(true);
+  if (closed_) return;
+  closed_ = true;
+  CatchAll([&] { form_.Close(); });
+  if (on_closed_) on_closed_();
+}
+
+void TFormWindow::DpiChanged(int dpi, const RECT* suggested) {
+  if (dpi <= 0 || dpi == dpi_) return;
+  dpi_ = dpi;
+  // The old fonts stay selected into the boxes until the new ones are.
+  std::map<std::string, HFONT> old_fonts;
+  old_fonts.swap(fonts_);
+  for (auto& peer : peers_) {
+    if (peer->Handle() != hwnd_) peer->Apply();
+  }
+  for (auto& [key, font] : old_fonts) DeleteObject(font);
+  if (suggested != nullptr) {
+    SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top,
+                 suggested->right - suggested->left, suggested->bottom - suggested->top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  if (tooltip_ != nullptr) SendMessageA(tooltip_, TTM_SETMAXTIPWIDTH, 0, Scaled(400));
+}
+
+bool TFormWindow::ChildMessage(UINT message, WPARAM w, LPARAM l, LRESULT& result) {
+  switch (message) {
+    case WM_COMMAND: {
+      TWin32Peer* peer = PeerOf(reinterpret_cast<HWND>(l));
+      if (peer == nullptr || HIWORD(w) != EN_CHANGE) return false;
+      // The model's own assignments it has reported already; the user's
+      // changes it learns of here, while this notification is processed.
+      if (!peer->Assigning()) static_cast<TEditPeer*>(peer)->UserChanged();
+      result = 0;
+      return true;
+    }
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN: {
+      TWin32Peer* peer = PeerOf(reinterpret_cast<HWND>(l));
+      if (peer == nullptr) return false;
+      result = peer->Colors(reinterpret_cast<HDC>(w));
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+LRESULT CALLBACK TFormWindow::StaticWindowProc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTA*>(l);
+    auto* self = static_cast<TFormWindow*>(create->lpCreateParams);
+    self->hwnd_ = hwnd;
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<TFormWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  LRESULT result = 0;
+  // Every message is processed under the catch-all: an error that escapes
+  // is shown, and the message counts as processed.
+  CatchAll([&] {
+    result =
+        self != nullptr ? self->WindowProc(message, w, l) : DefWindowProcA(hwnd, message, w, l);
+  });
+  return result;
+}
+
+LRESULT CALLBACK TFormWindow::GroupBoxProc(HWND hwnd, UINT message, WPARAM w, LPARAM l, UINT_PTR,
+                                           DWORD_PTR data) {
+  LRESULT result = 0;
+  CatchAll([&] {
+    auto* self = reinterpret_cast<TFormWindow*>(data);
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(hwnd, &GroupBoxProc, 1);
+    // A group box here holds its controls, so the window behind it, which
+    // leaves its children out, does not paint its face: it paints it itself.
+    if (message == WM_ERASEBKGND && GetWindowLongPtrA(self->hwnd_, GWLP_USERDATA) != 0) {
+      if (TWin32Peer* peer = self->PeerOf(hwnd)) {
+        result = self->EraseBackground(hwnd, reinterpret_cast<HDC>(w), peer->Control().Color());
+        return;
+      }
+    }
+    if (GetWindowLongPtrA(self->hwnd_, GWLP_USERDATA) != 0 &&
+        self->ChildMessage(message, w, l, result)) {
+      return;
+    }
+    result = DefSubclassProc(hwnd, message, w, l);
+  });
+  return result;
+}
+
+LRESULT TFormWindow::WindowProc(UINT message, WPARAM w, LPARAM l) {
+  LRESULT result = 0;
+  if (ChildMessage(message, w, l, result)) return result;
+  switch (message) {
+    case WM_ERASEBKGND:
+      return EraseBackground(hwnd_, reinterpret_cast<HDC>(w), form_.Color());
+    case WM_CLOSE:
+      CloseRequested();
+      return 0;
+    case WM_QUERYENDSESSION:
+      return TRUE;
+    case WM_ENDSESSION:
+      if (w != FALSE) EndSession();
+      return 0;
+    case WM_SETTINGCHANGE:
+      // The "intl" broadcast and a plain one alike: the separator is read
+      // again; the texts in the boxes stay as they are.
+      ReadDecimalSeparator();
+      break;
+    case WM_DPICHANGED:
+      DpiChanged(HIWORD(w), reinterpret_cast<const RECT*>(l));
+      return 0;
+    case WM_ACTIVATE:
+      if (LOWORD(w) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus != nullptr && IsChild(hwnd_, focus)) focus_ = focus;
+      } else if (!HIWORD(w)) {
+        if (focus_ == nullptr || !IsWindow(focus_)) {
+          focus_ = GetNextDlgTabItem(hwnd_, nullptr, FALSE);
+        }
+        if (focus_ != nullptr) SetFocus(focus_);
+      }
+      return 0;
+    case WM_SETFOCUS:
+      if (focus_ != nullptr && IsWindow(focus_)) SetFocus(focus_);
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcA(hwnd_, message, w, l);
+}
+
+// ---- The message loop.
+
+namespace {
+
+bool PreTranslateAny(MSG& message) {
+  for (TFormWindow* window : LiveWindows()) {
+    if (window->PreTranslate(message)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int RunMessageLoop() {
+  MSG message;
+  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    if (PreTranslateAny(message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+  return static_cast<int>(message.wParam);
+}
+
+void ProcessPendingMessages() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(message.wParam));
+      return;
+    }
+    if (PreTranslateAny(message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+}
+
+}  // namespace wortwise

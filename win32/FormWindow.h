@@ -1,0 +1,109 @@
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "controls/Controls.h"
+
+namespace wortwise {
+
+class TWin32Peer;
+class TFormPeer;
+class TEditPeer;
+class TLabelPeer;
+
+// Gives a form model and every control on it a window of its own: the form a
+// top-level window, group boxes BUTTON group boxes, labels STATIC, edit boxes
+// EDIT. The models stay the truth: the windows show what the models hold, and
+// an edit box's change notification (EN_CHANGE) tells its model of every
+// change the user makes to its text.
+//
+// Texts are single-byte texts of the system's ANSI code page all the way:
+// the windows are ANSI windows, read with GetWindowTextA and written with
+// SetWindowTextA.
+//
+// The window must be destroyed before the form it shows.
+class TFormWindow {
+ public:
+  // Lays the form out for `dots_per_inch`; 0 takes the resolution of the
+  // screen the window opens on. The layout itself is designed at 96.
+  explicit TFormWindow(TForm& form, int dots_per_inch = 0);
+  ~TFormWindow();
+  TFormWindow(const TFormWindow&) = delete;
+  TFormWindow& operator=(const TFormWindow&) = delete;
+
+  HWND Handle() const { return hwnd_; }
+  // The window of the control of that name; null when there is none.
+  HWND ControlHandle(std::string_view name) const;
+  // The tooltip window that shows the boxes' hints.
+  HWND Tooltip() const { return tooltip_; }
+
+  int DotsPerInch() const { return dpi_; }
+  // A length of the design, in pixels at the window's resolution.
+  int Scaled(int design_pixels) const;
+
+  // Shows the form: its controls get their windows (in the model's sense),
+  // then the window appears and the first box in the tab order takes the
+  // focus.
+  void Show(int show_command = SW_SHOWNORMAL);
+  // Whether the window has been closed (by the user, or as the session ends).
+  bool Closed() const { return closed_; }
+  // Runs once the window has closed.
+  void SetOnClosed(std::function<void()> on_closed) { on_closed_ = std::move(on_closed); }
+
+  // The window's keyboard handling (Tab, Shift+Tab) for a message taken from
+  // the queue; false when the message is not for this window, or not a key
+  // the window handles itself.
+  bool PreTranslate(MSG& message);
+
+ private:
+  friend class TWin32Peer;
+  friend class TFormPeer;
+  friend class TEditPeer;
+  friend class TLabelPeer;
+  static LRESULT CALLBACK StaticWindowProc(HWND hwnd, UINT message, WPARAM w, LPARAM l);
+  static LRESULT CALLBACK GroupBoxProc(HWND hwnd, UINT message, WPARAM w, LPARAM l, UINT_PTR id,
+                                       DWORD_PTR data);
+  LRESULT WindowProc(UINT message, WPARAM w, LPARAM l);
+  // WM_COMMAND and the colour requests of the children, whichever of the
+  // windows they reach first.
+  bool ChildMessage(UINT message, WPARAM w, LPARAM l, LRESULT& result);
+  void Build(TControl& control, HWND parent);
+  void CloseRequested();
+  void EndSession();
+  void DpiChanged(int dpi, const RECT* suggested);
+  TWin32Peer* PeerOf(HWND hwnd) const;
+  HFONT FontFor(const TFont& font);
+  HBRUSH BrushFor(TColor color);
+  void ForgetFontsAndBrushes();
+  LRESULT EraseBackground(HWND hwnd, HDC dc, TColor color);
+
+  TForm& form_;
+  int dpi_ = 96;
+  HWND hwnd_ = nullptr;
+  HWND tooltip_ = nullptr;
+  HWND focus_ = nullptr;  // the box that had the focus when the window went inactive
+  std::vector<std::unique_ptr<TWin32Peer>> peers_;
+  std::map<std::string, HFONT> fonts_;
+  std::map<TColor, HBRUSH> brushes_;
+  std::function<void()> on_closed_;
+  bool closed_ = false;
+};
+
+// A control's window id: fixed by its place among its owner's components, so
+// that a program that drives the window from outside finds a box by name.
+int ControlId(const TComponent& control);
+
+// Runs the message loop until WM_QUIT; returns its exit code.
+int RunMessageLoop();
+// Processes every message waiting in the queue the way the loop does, then
+// returns. The window tests use it after posting key strokes.
+void ProcessPendingMessages();
+
+}  // namespace wortwise
