@@ -13,6 +13,12 @@ WINESERVER ?= /usr/lib/wine/wineserver
 
 .PHONY: windows-deps windows-build test-windows
 
+# Debian's Wine looks for its own fonts (fonts-wine: MS Sans Serif, Tahoma, Marlett for the
+# caption buttons) in a folder that does not exist; a prefix finds them in its Fonts folder.
+WINDOWS_FONTS = for f in /usr/share/wine/fonts/*; do \
+	  [ -e "$$WINEPREFIX/drive_c/windows/Fonts/$$(basename "$$f")" ] || \
+	  ln -s "$$f" "$$WINEPREFIX/drive_c/windows/Fonts/"; done
+
 windows-deps:
 	$(call install-missing,$(WINDOWS_PACKAGES))
 
@@ -42,4 +48,10 @@ test-windows: windows-build
 	echo "Setting up a Wine prefix in $$prefix"; \
 	$(WINE64) wineboot --init </dev/null >"$$prefix/wineboot.log" 2>&1 \
 	  || { cat "$$prefix/wineboot.log"; exit 1; }; \
+	$(WINDOWS_FONTS); \
 	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The picture of the Windows window for the README, taken under Wine (tools/screenshot-windows.sh).
+.PHONY: screenshot-windows
+screenshot-windows: windows-build
+	tools/screenshot-windows.sh $(WINDOWS_BUILD) docs/screenshot-windows.png

@@ -162,6 +162,18 @@ LOGFONTA FontOf(HWND hwnd) {
   return font;
 }
 
+// The face the font of a control comes out in, once GDI has matched it.
+std::string SelectedFace(HWND hwnd) {
+  HDC dc = GetDC(hwnd);
+  HGDIOBJ old =
+      SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0)));
+  char face[LF_FACESIZE] = {};
+  GetTextFaceA(dc, sizeof face, face);
+  SelectObject(dc, old);
+  ReleaseDC(hwnd, dc);
+  return face;
+}
+
 // The colours a control is painted with: what its parent answers to the
 // control's colour request.
 struct Paint {
@@ -213,7 +225,7 @@ TEST_F(WindowTest, EveryControlHasItsWindowWhereTheLayoutPutsIt) {
       EXPECT_EQ(TextOf(hwnd), control->Text());
       const LOGFONTA font = FontOf(hwnd);
       EXPECT_EQ(font.lfHeight, -scaled(11));
-      (control->Name() == "Label19" ? label19_face : window_face) = font.lfFaceName;
+      (control->Name() == "Label19" ? label19_face : window_face) = SelectedFace(hwnd);
 
       const LONG_PTR style = GetWindowLongPtrA(hwnd, GWL_STYLE);
       const LONG_PTR ex_style = GetWindowLongPtrA(hwnd, GWL_EXSTYLE);
@@ -251,8 +263,11 @@ TEST_F(WindowTest, EveryControlHasItsWindowWhereTheLayoutPutsIt) {
         EXPECT_GE(rect.right - rect.left, extent.cx);
       }
     }
-    // The credit line has a face of its own, the rest the window's.
+    // The credit line has a face of its own, the rest the window's: MS Sans
+    // Serif, which Wine brings, and for MS Serif, which it does not, a serif
+    // stand-in.
     EXPECT_NE(label19_face, window_face);
+    EXPECT_EQ(window_face, "MS Sans Serif");
   }
 }
 
