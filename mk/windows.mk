@@ -5,13 +5,14 @@
 WINDOWS_BUILD ?= build-windows
 # googletest is GoogleTest's source, built with the cross compiler.
 # fonts-wine: Wine's own faces of the classic Windows fonts the layout names (MS Sans Serif).
+# nsis: makensis and its 64-bit stubs, for the installer.
 WINDOWS_PACKAGES := cmake ninja-build g++-mingw-w64-x86-64 googletest wine64 fonts-wine xvfb xauth \
-                    python3
+                    python3 nsis libxcb1-dev
 # Debian's wine64 package keeps the loader and the server out of PATH.
 WINE64 ?= /usr/lib/wine/wine64
 WINESERVER ?= /usr/lib/wine/wineserver
 
-.PHONY: windows-deps windows-build test-windows
+.PHONY: windows-deps windows-build test-windows package-windows
 
 # Debian's Wine looks for its own fonts (fonts-wine: MS Sans Serif, Tahoma, Marlett for the
 # caption buttons) in a folder that does not exist; a prefix finds them in its Fonts folder.
@@ -31,10 +32,11 @@ windows-build: windows-deps
 # The Wine server is started first and kept up between the test programs (-p), its output away
 # from ours so that nothing it leaves behind holds this command's output open; at the end it is
 # stopped with every Wine process and the prefix goes. mscoree and mshtml are switched off so
-# that the first start does not ask to install Mono or Gecko.
+# that the first start does not ask to install Mono or Gecko, winemenubuilder so that the
+# installer's shortcut does not reach the desktop menu of the user running the tests.
 test-windows: windows-build
 	@prefix=$$(mktemp -d "$${TMPDIR:-/tmp}/wortwise-wine-XXXXXX") || exit 1; \
-	export WINEPREFIX="$$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="; \
+	export WINEPREFIX="$$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"; \
 	unset DISPLAY WAYLAND_DISPLAY; xvfb=""; \
 	stop() { $(WINESERVER) -k >/dev/null 2>&1; $(WINESERVER) -w >/dev/null 2>&1; \
 	  [ -z "$$xvfb" ] || kill "$$xvfb" 2>/dev/null; rm -rf "$$prefix"; }; \
@@ -55,3 +57,22 @@ test-windows: windows-build
 .PHONY: screenshot-windows
 screenshot-windows: windows-build
 	tools/screenshot-windows.sh $(WINDOWS_BUILD) docs/screenshot-windows.png
+
+# The installer (wortwise-<version>-setup.exe, NSIS) and a .zip of the two programs, both in
+# $(WINDOWS_BUILD). The Windows build makes them with the programs; this names them.
+package-windows: windows-build
+	@ls -l $(WINDOWS_BUILD)/wortwise-*-setup.exe $(WINDOWS_BUILD)/wortwise-*-win64.zip
+
+# Start-up time to the first frame and idle memory of wortwise.exe against a bare Win32 window
+# with as many controls, both under Wine on one private display (bench/win32/). The driver runs
+# on Linux and is built here with the host's compiler; it needs libxcb1-dev.
+.PHONY: bench-windows
+bench-windows: windows-build
+	@mkdir -p $(WINDOWS_BUILD)/bench
+	g++ -O2 -std=c++20 -Wall -Wextra -Werror -o $(WINDOWS_BUILD)/bench/win32_startup_bench \
+	  bench/win32/StartupBench.cpp -lxcb
+	$(WINDOWS_BUILD)/bench/win32_startup_bench $(WINE64) $(WINESERVER) \
+	  $(WINDOWS_BUILD)/win32/wortwise.exe $(WINDOWS_BUILD)/win32/win32_bare.exe
+	@echo; echo "Sizes (bytes):"; ls -l $(WINDOWS_BUILD)/win32/stripped/wortwise.exe \
+	  $(WINDOWS_BUILD)/wortwise-*-setup.exe $(WINDOWS_BUILD)/wortwise-*-win64.zip 2>/dev/null \
+	  | awk '{print "  " $$5 "  " $$NF}'

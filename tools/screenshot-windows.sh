@@ -17,7 +17,7 @@ for f in "$build/win32/wortwise.exe" "$build/win32/win32_capture.exe"; do
 done
 
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/wortwise-shot-XXXXXX")
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset WAYLAND_DISPLAY
 xvfb=""
 stop() {

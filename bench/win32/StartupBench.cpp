@@ -1,0 +1,302 @@
+// Start-up of the Windows program (wortwise.exe) against a bare Win32 window with as many
+// controls (win32_bare.exe), both under Wine in one throw-away Wine prefix on a private Xvfb
+// display, measured in the same run:
+//  - the time from starting the process to the first frame of its window, seen as the window's
+//    pixels turning from blank to painted;
+//  - the resident memory of the process once the window is up and the program idle.
+// Prints the medians and their ratios in the form the other suites use, and for the time also
+// the ratio of the fastest runs.
+//
+//   win32_startup_bench WINE64 WINESERVER wortwise.exe win32_bare.exe
+//
+// This program runs on Linux; it starts the two Windows programs through Wine.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Runs of each program; the medians are reported. Odd, so a median is a run.
+constexpr int kRuns = 11;
+// How long a program is left alone after its first frame before its memory
+// is read: start-up work queued behind the first paint is done by then.
+constexpr auto kSettle = std::chrono::milliseconds(500);
+// Wine takes its time for a first start; only a hang reaches this.
+constexpr auto kTimeout = std::chrono::seconds(60);
+// A blank window is one colour; a painted one has text, frames and fills,
+// and far more than this many colours once the text is smoothed.
+constexpr std::size_t kPaintedColours = 8;
+
+constexpr double kGoal = 1.1;
+
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "win32_startup_bench: %s\n", what.c_str());
+  std::exit(1);
+}
+
+// Starts a program with its output silenced and `extra_env` over ours.
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extra_env) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> env_strings(extra_env);
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    const bool overridden = std::any_of(extra_env.begin(), extra_env.end(), [&](const auto& x) {
+      return x.compare(0, name.size() + 1, name + "=") == 0;
+    });
+    if (!overridden) env_strings.push_back(entry);
+  }
+  std::vector<char*> envp;
+  for (std::string& e : env_strings) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) Fail("cannot start " + args[0]);
+  return pid;
+}
+
+void Stop(pid_t pid) {
+  kill(pid, SIGTERM);
+  const auto deadline = Clock::now() + std::chrono::seconds(5);
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (Clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+// A private X server; Xvfb picks a free display number and reports it.
+class TXvfb {
+ public:
+  TXvfb() {
+    int fds[2];
+    if (pipe(fds) != 0) Fail("pipe");
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
+                  "-nolisten", "tcp"},
+                 {});
+    close(fds[1]);
+    std::string number;
+    char c;
+    pollfd p{fds[0], POLLIN, 0};
+    while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) Fail("Xvfb did not start (is the xvfb package installed?)");
+    display_ = ":" + number;
+  }
+  ~TXvfb() { Stop(pid_); }
+  const std::string& Display() const { return display_; }
+
+ private:
+  pid_t pid_ = 0;
+  std::string display_;
+};
+
+class TWatcher {
+ public:
+  explicit TWatcher(const std::string& display) {
+    connection_ = xcb_connect(display.c_str(), nullptr);
+    if (xcb_connection_has_error(connection_)) Fail("cannot connect to " + display);
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection_);
+  }
+  ~TWatcher() { xcb_disconnect(connection_); }
+
+  // The next top-level window mapped on the display.
+  std::optional<xcb_window_t> NextMapped(Clock::time_point deadline) {
+    while (Clock::now() < deadline) {
+      while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+        std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> owned(event, &std::free);
+        if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+          auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
+          if (map->event == root_ && !map->override_redirect) return map->window;
+        }
+      }
+      pollfd p{xcb_get_file_descriptor(connection_), POLLIN, 0};
+      poll(&p, 1, 1);
+    }
+    return std::nullopt;
+  }
+
+  // Whether the window shows painted content yet.
+  bool Painted(xcb_window_t window) {
+    auto* geometry =
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
+    if (geometry == nullptr) return false;
+    const uint16_t width = geometry->width, height = geometry->height;
+    std::free(geometry);
+    auto* image = xcb_get_image_reply(
+        connection_,
+        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, width, height, ~0u),
+        nullptr);
+    if (image == nullptr) return false;
+    const auto* pixels = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image));
+    const std::size_t count = std::size_t(xcb_get_image_data_length(image)) / 4;
+    std::unordered_set<uint32_t> colours;
+    for (std::size_t i = 0; i < count && colours.size() < kPaintedColours; ++i) {
+      colours.insert(pixels[i] & 0xffffff);
+    }
+    std::free(image);
+    return colours.size() >= kPaintedColours;
+  }
+
+ private:
+  xcb_connection_t* connection_;
+  xcb_window_t root_;
+};
+
+long ResidentKiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return 0;
+}
+
+struct Sample {
+  double first_frame_ns;
+  long resident_kib;
+};
+
+struct TWine {
+  std::string loader, server;
+  std::vector<std::string> env;
+};
+
+// Runs a Wine command to its end.
+void RunWine(const TWine& wine, const std::vector<std::string>& args) {
+  std::vector<std::string> all = {wine.loader};
+  all.insert(all.end(), args.begin(), args.end());
+  const pid_t pid = Spawn(all, wine.env);
+  int status = 0;
+  waitpid(pid, &status, 0);
+}
+
+Sample Measure(TWatcher& watcher, const TWine& wine, const std::string& program) {
+  const Clock::time_point start = Clock::now();
+  const pid_t pid = Spawn({wine.loader, program}, wine.env);
+  const Clock::time_point deadline = start + kTimeout;
+  const std::optional<xcb_window_t> window = watcher.NextMapped(deadline);
+  if (!window) Fail(program + " showed no window");
+  while (!watcher.Painted(*window)) {
+    if (Clock::now() > deadline) Fail(program + " never painted its window");
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  const Clock::time_point painted = Clock::now();
+  std::this_thread::sleep_for(kSettle);
+  const Sample sample{std::chrono::duration<double, std::nano>(painted - start).count(),
+                      ResidentKiB(pid)};
+  Stop(pid);
+  return sample;
+}
+
+template <typename T>
+T Median(std::vector<T> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+void PrintRatio(const char* name, double measured, double baseline) {
+  const double ratio = measured / baseline;
+  std::printf("%-44s %12.1f %12.1f %8.3f %6s\n", name, measured, baseline, ratio,
+              ratio <= kGoal ? "met" : "MISSED");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: win32_startup_bench WINE64 WINESERVER wortwise.exe bare.exe\n");
+    return 2;
+  }
+  TXvfb xvfb;
+  char prefix[] = "/tmp/wortwise-bench-wine-XXXXXX";
+  if (mkdtemp(prefix) == nullptr) Fail("mkdtemp");
+  const TWine wine{argv[1],
+                   argv[2],
+                   {"DISPLAY=" + xvfb.Display(), std::string("WINEPREFIX=") + prefix,
+                    "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d"}};
+  // The server stays up between the runs (-p), as it does on a desktop where other Windows
+  // programs run; the prefix is made once.
+  const pid_t server = Spawn({wine.server, "-p"}, wine.env);
+  waitpid(server, nullptr, 0);
+  RunWine(wine, {"wineboot", "--init"});
+  // Wine's own fonts, where Debian's Wine does not look for them (see mk/windows.mk).
+  for (const auto& font : std::filesystem::directory_iterator("/usr/share/wine/fonts")) {
+    std::error_code ignored;
+    std::filesystem::create_symlink(
+        font.path(),
+        std::filesystem::path(prefix) / "drive_c/windows/Fonts" / font.path().filename(), ignored);
+  }
+  TWatcher watcher(xvfb.Display());
+
+  // One unmeasured start of each first, so that both find their files in the page cache.
+  Measure(watcher, wine, argv[3]);
+  Measure(watcher, wine, argv[4]);
+
+  std::vector<double> time_program, time_bare;
+  std::vector<long> memory_program, memory_bare;
+  for (int run = 0; run < kRuns; ++run) {
+    const Sample p = Measure(watcher, wine, argv[3]);
+    const Sample b = Measure(watcher, wine, argv[4]);
+    time_program.push_back(p.first_frame_ns);
+    time_bare.push_back(b.first_frame_ns);
+    memory_program.push_back(p.resident_kib);
+    memory_bare.push_back(b.resident_kib);
+  }
+
+  const pid_t killer = Spawn({wine.server, "-k"}, wine.env);
+  waitpid(killer, nullptr, 0);
+  std::filesystem::remove_all(prefix);
+
+  std::printf("%d runs each under Wine on Xvfb %s; medians\n", kRuns, xvfb.Display().c_str());
+  std::printf("\n%-44s %12s %12s %8s %6s\n", "measured / baseline", "ns", "baseline ns", "ratio",
+              "goal");
+  PrintRatio("wortwise.exe start to first frame / bare", Median(time_program), Median(time_bare));
+  // The fastest runs, which other work on the machine disturbed least.
+  PrintRatio("fastest start to first frame / bare",
+             *std::min_element(time_program.begin(), time_program.end()),
+             *std::min_element(time_bare.begin(), time_bare.end()));
+  std::printf("\n%-44s %12s %12s %8s %6s\n", "measured / baseline", "KiB", "baseline KiB", "ratio",
+              "goal");
+  PrintRatio("wortwise.exe resident when idle / bare", double(Median(memory_program)),
+             double(Median(memory_bare)));
+  return 0;
+}
