@@ -12,7 +12,7 @@ out=${2:-docs/screenshot-windows.png}
 wine=${WINE64:-/usr/lib/wine/wine64}
 wineserver=${WINESERVER:-/usr/lib/wine/wineserver}
 here=$(cd "$(dirname "$0")" && pwd)
-for f in "$build/win32/wortwise.exe" "$build/win32/win32_capture.exe"; do
+for f in "$build/app/wortwise.exe" "$build/win32/win32_capture.exe"; do
   [ -f "$f" ] || { echo "$f is missing: make windows-build first" >&2; exit 1; }
 done
 
@@ -49,7 +49,7 @@ done
 # No window manager runs here: Wine draws the frame and the caption itself.
 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
 
-"$wine" "$build/win32/wortwise.exe" </dev/null >/dev/null 2>&1 &
+"$wine" "$build/app/wortwise.exe" </dev/null >/dev/null 2>&1 &
 "$wine" "$build/win32/win32_capture.exe" TFormWortwiseMain "$prefix/shot.bmp" 60 </dev/null
 python3 "$here/bmp_to_png.py" "$prefix/shot.bmp" "$out"
 echo "Wrote $out"
