@@ -231,8 +231,8 @@ int main(int argc, char** argv) {
        {"BM_LoadAndSave19_median", "BM_BareTransaction19Rows_median", 2},
        {"BM_IniOutLoadAndSave_median", "BM_BareTransaction19Rows_median", 2},
        // Linear growth: ten times the values, about the same time for each.
-       {"BM_ImportPerValue/50000/manual_time_median", "BM_ImportPerValue/5000/manual_time_median",
-        2},
-       {"BM_DeletePerValue/50000/manual_time_median", "BM_DeletePerValue/5000/manual_time_median",
-        2}});
+       {"BM_ImportPerValue/50000/iterations:1/repeats:5/manual_time_median",
+        "BM_ImportPerValue/5000/iterations:1/repeats:5/manual_time_median", 2},
+       {"BM_DeletePerValue/50000/iterations:1/repeats:5/manual_time_median",
+        "BM_DeletePerValue/5000/iterations:1/repeats:5/manual_time_median", 2}});
 }
