@@ -185,9 +185,13 @@ class WortwiseReg : public StoreFixture {
     CloseHandle(err);
 
     if (rewritten) WriteBytes(import_file, original);
-    if (given.size() >= 3 && given[0] == "export" && PathExists(InTestFolder(given[2]))) {
-      const std::string exported = InTestFolder(given[2]);
-      WriteBytes(exported, ReplaceInFile(ReadBytes(exported), "\\" + scratch, ""));
+    // What an export wrote ("export KEY FILE", or the registry editor's "/e FILE KEY").
+    const std::string written = given.size() < 3       ? std::string()
+                                : given[0] == "export" ? InTestFolder(given[2])
+                                : given[0] == "/e"     ? InTestFolder(given[1])
+                                                       : std::string();
+    if (!written.empty() && PathExists(written)) {
+      WriteBytes(written, ReplaceInFile(ReadBytes(written), "\\" + scratch, ""));
     }
     const auto shown = [&](const std::string& file) {
       return ReplaceAll(ReplaceAll(ReadBytes(file), "\r\n", "\n"), "\\" + scratch, "");
@@ -447,6 +451,9 @@ TEST_F(WortwiseReg, MistakesAreExplainedAndChangeNothing) {
       {"odd hex digits",
        {"add", kWort, "/v", "X", "/t", "REG_BINARY", "/d", "abc"},
        "ERROR: 'abc' is not REG_BINARY data"},
+      {"value name too long",
+       {"add", kWort, "/v", std::string(16384, 'n'), "/d", "1"},
+       "ERROR: The value name is longer than 16383 characters.\n"},
       {"import a folder",
        {"import", "."},
        "ERROR: Cannot import .: it is a folder, not a .reg file.\n"},
@@ -939,6 +946,13 @@ std::string SystemRegTool() {
   return std::string(folder) + "\\reg.exe";
 }
 
+// The registry editor (Wine's, under Wine).
+std::string RegistryEditor() {
+  char folder[MAX_PATH] = {};
+  GetWindowsDirectoryA(folder, MAX_PATH);
+  return std::string(folder) + "\\regedit.exe";
+}
+
 // The values as a read gives them: Windows' reg import stores a text with its terminating zero.
 Snapshot AsRead(Snapshot snapshot) {
   for (auto& [key, values] : snapshot) {
@@ -978,6 +992,14 @@ TEST_F(WortwiseReg, WindowsOwnRegToolAndThisOneReadEachOthersExports) {
   const ToolRun imported = RunProgram(SystemRegTool(), {"import", ours});
   ASSERT_EQ(imported.exit_code, 0) << imported.err;
   EXPECT_EQ(AsRead(TakeSnapshot()), original);
+  // The registry editor writes a text with line ends in quotes, escaped. It takes a text to end
+  // in a zero and leaves its last character out, so it exports texts as reg import stored them.
+  const std::string edited = root_ + "/regedit.reg";
+  const ToolRun regedit_export =
+      RunProgram(RegistryEditor(), {"/e", edited, "HKEY_CURRENT_USER\\Software\\Quorvik"});
+  ASSERT_EQ(regedit_export.exit_code, 0) << regedit_export.err;
+  EXPECT_NE(ExportedText(ReadBytes(edited)).find("\"Two lines\"=\"1.010\\r\\nx\"\r\n"),
+            std::string::npos);
 
   const std::string theirs = root_ + "/theirs.reg";
   const ToolRun reg_export =
@@ -986,6 +1008,11 @@ TEST_F(WortwiseReg, WindowsOwnRegToolAndThisOneReadEachOthersExports) {
   UseFreshStore("imported by wortwise-reg");
   const ToolRun ours_import = Run({"import", theirs});
   ASSERT_EQ(ours_import.exit_code, 0) << ours_import.err;
+  EXPECT_EQ(AsRead(TakeSnapshot()), original);
+
+  UseFreshStore("imported from the registry editor");
+  const ToolRun edited_import = Run({"import", edited});
+  ASSERT_EQ(edited_import.exit_code, 0) << edited_import.err;
   EXPECT_EQ(AsRead(TakeSnapshot()), original);
 }
 #endif
