@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "numeric/AsciiCase.h"
 #include "registry/RegistryStore.h"
 
 namespace wortwise {
@@ -24,15 +25,6 @@ std::string Quoted(std::string_view format_head, std::string_view name) {
 // byte belongs to them. Every store is given them so cut: the SQLite store would otherwise keep
 // two names that its own comparison, which stops at a zero byte, takes for one.
 std::string_view UpToZero(std::string_view name) { return name.substr(0, name.find('\0')); }
-
-bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -208,9 +200,9 @@ bool TRegistry::DeleteKey(std::string_view path) {
   if (!Resolve(path, base, relative, full_path) || relative.empty()) return false;
   // The open key must not outlive its own deletion, nor that of a key above it.
   if (current_ &&
-      (SameTextIgnoringCase(current_path_, full_path) ||
+      (SameTextAscii(current_path_, full_path) ||
        (current_path_.size() > full_path.size() && current_path_[full_path.size()] == '\\' &&
-        SameTextIgnoringCase(current_path_.substr(0, full_path.size()), full_path)))) {
+        SameTextAscii(current_path_.substr(0, full_path.size()), full_path)))) {
     CloseKey();
   }
   return store_->DeleteTree(base, relative);

@@ -13,6 +13,8 @@
 #include <iterator>
 #include <utility>
 
+#include "numeric/AsciiCase.h"
+
 namespace wortwise {
 namespace {
 
@@ -152,13 +154,7 @@ bool CreateFilePrivately(const std::string& file) {
 }
 
 // Names compare as SQLite's NOCASE compares them: ASCII letters without regard to case.
-std::string Fold(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return folded;
-}
+std::string Fold(std::string_view name) { return AsciiLowerCopy(name); }
 
 std::string UtcStamp() {
   const std::time_t now = std::time(nullptr);

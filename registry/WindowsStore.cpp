@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "numeric/AsciiCase.h"
 #include "registry/RegistryStore.h"
 
 namespace wortwise {
@@ -29,15 +30,6 @@ bool IsRootHandle(HKEY key) {
 
 HKEY AsHandle(RegistryStore::Key key) { return reinterpret_cast<HKEY>(key); }
 RegistryStore::Key AsKey(HKEY key) { return reinterpret_cast<RegistryStore::Key>(key); }
-
-bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 class WindowsStore final : public RegistryStore {
  public:
@@ -132,7 +124,7 @@ class WindowsStore final : public RegistryStore {
                         nullptr) != ERROR_SUCCESS) {
         return asked;
       }
-      if (SameTextIgnoringCase(std::string_view(name.data(), name_size), asked)) {
+      if (SameTextAscii(std::string_view(name.data(), name_size), asked)) {
         return name.substr(0, name_size);
       }
     }

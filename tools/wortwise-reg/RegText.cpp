@@ -12,24 +12,16 @@
 #include <iconv.h>
 #endif
 
+#include "numeric/AsciiCase.h"
+
 namespace wortwise::reg {
 namespace {
 
 constexpr std::string_view kHeaderV5 = "Windows Registry Editor Version 5.00";
 constexpr std::string_view kHeaderV4 = "REGEDIT4";
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
-
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
+  return text.size() >= prefix.size() && SameTextAscii(text.substr(0, prefix.size()), prefix);
 }
 
 std::string_view TrimLeft(std::string_view s) {
@@ -345,10 +337,10 @@ std::optional<KeyName> ParseKeyName(std::string_view text) {
   const std::string_view root_name = text.substr(0, slash);
   std::optional<RegistryRoot> root;
   for (const auto& entry : kShortNames) {
-    if (EqualsIgnoringCase(root_name, entry.short_name)) root = entry.root;
+    if (SameTextAscii(root_name, entry.short_name)) root = entry.root;
   }
   for (RegistryRoot candidate : kRegistryRoots) {
-    if (EqualsIgnoringCase(root_name, RegistryRootName(candidate))) root = candidate;
+    if (SameTextAscii(root_name, RegistryRootName(candidate))) root = candidate;
   }
   if (!root) return std::nullopt;
 
@@ -388,7 +380,7 @@ std::string_view TypeName(RegistryType type) {
 std::optional<RegistryType> ParseTypeName(std::string_view name) {
   for (RegistryType type : {RegistryType::String, RegistryType::ExpandString, RegistryType::Binary,
                             RegistryType::DWord}) {
-    if (EqualsIgnoringCase(name, TypeName(type))) return type;
+    if (SameTextAscii(name, TypeName(type))) return type;
   }
   return std::nullopt;
 }
@@ -541,7 +533,7 @@ std::optional<CodePage> CodePage::Named(std::string_view name) {
     std::string digits(name);
     if (StartsWithIgnoringCase(digits, "windows-")) digits.erase(0, 8);
     if (StartsWithIgnoringCase(digits, "cp")) digits.erase(0, 2);
-    if (EqualsIgnoringCase(digits, "utf-8") || EqualsIgnoringCase(digits, "utf8")) digits = "65001";
+    if (SameTextAscii(digits, "utf-8") || SameTextAscii(digits, "utf8")) digits = "65001";
     if (digits.empty() || digits.size() > 5 ||
         digits.find_first_not_of("0123456789") != std::string::npos) {
       return std::nullopt;

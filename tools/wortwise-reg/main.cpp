@@ -24,6 +24,7 @@
 #include <system_error>
 #include <vector>
 
+#include "numeric/AsciiCase.h"
 #include "registry/Registry.h"
 #include "registry/RegistryStore.h"
 #include "tools/wortwise-reg/RegText.h"
@@ -91,20 +92,12 @@ struct Options {
   bool overwrite_file = false;            // /y
 };
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return out;
-}
-
 // Options are written "/v" or "-v", in any case. Only these spellings are options, so a FILE
 // that starts with "/" (an absolute path) is still a file.
 std::optional<std::string> OptionName(std::string_view arg) {
   static const std::string_view kNames[] = {"v", "ve", "va", "t", "d", "f", "s", "y", "cp"};
   if (arg.size() < 2 || (arg[0] != '/' && arg[0] != '-')) return std::nullopt;
-  const std::string name = Lower(arg.substr(1));
+  const std::string name = AsciiLowerCopy(arg.substr(1));
   for (std::string_view known : kNames) {
     if (name == known) return name;
   }
@@ -206,7 +199,7 @@ bool Confirm(const std::string& question, const std::string& without_terminal) {
   std::cout << question << " (Yes/No)? " << std::flush;
   std::string answer;
   std::getline(std::cin, answer);
-  const std::string reply = Lower(answer);
+  const std::string reply = AsciiLowerCopy(answer);
   if (reply == "y" || reply == "yes") return true;
   throw Failure{"cancelled; nothing was changed"};
 }
@@ -715,9 +708,7 @@ int Import(const std::vector<std::string>& args) {
 }
 
 std::string Sentence(std::string text, bool starts_with_name = false) {
-  if (!starts_with_name && !text.empty() && text[0] >= 'a' && text[0] <= 'z') {
-    text[0] = static_cast<char>(text[0] - 32);
-  }
+  if (!starts_with_name && !text.empty()) text[0] = AsciiUpper(text[0]);
   return text + ".";
 }
 
@@ -726,7 +717,7 @@ int Run(const std::vector<std::string>& args) {
     std::cerr << kUsage;
     return 1;
   }
-  const std::string command = Lower(args[0]);
+  const std::string command = AsciiLowerCopy(args[0]);
   if (command == "/?" || command == "-?" || command == "-h" || command == "--help" ||
       command == "help") {
     std::cout << kUsage;
