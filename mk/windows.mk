@@ -72,7 +72,7 @@ bench-windows: windows-build
 	g++ -O2 -std=c++20 -Wall -Wextra -Werror -o $(WINDOWS_BUILD)/bench/win32_startup_bench \
 	  bench/win32/StartupBench.cpp -lxcb
 	$(WINDOWS_BUILD)/bench/win32_startup_bench $(WINE64) $(WINESERVER) \
-	  $(WINDOWS_BUILD)/app/wortwise.exe $(WINDOWS_BUILD)/win32/win32_bare.exe
+	  $(WINDOWS_BUILD)/win32/stripped/wortwise.exe $(WINDOWS_BUILD)/win32/win32_bare.exe
 	@echo; echo "Sizes (bytes):"; ls -l $(WINDOWS_BUILD)/win32/stripped/wortwise.exe \
 	  $(WINDOWS_BUILD)/wortwise-*-setup.exe $(WINDOWS_BUILD)/wortwise-*-win64.zip 2>/dev/null \
 	  | awk '{print "  " $$5 "  " $$NF}'

@@ -48,12 +48,18 @@ constexpr auto kSettle = std::chrono::milliseconds(500);
 constexpr auto kTimeout = std::chrono::seconds(60);
 // A blank window is one colour; a painted one has text, frames and fills,
 // and far more than this many colours once the text is smoothed.
-constexpr std::size_t kPaintedColours = 8;
+// Under Wine with its bitmap fonts, unsmoothed, a painted window shows fewer colours than
+// with smoothed text, but never one: face, text, the white of the boxes, their edges.
+constexpr std::size_t kPaintedColours = 4;
 
 constexpr double kGoal = 1.1;
 
+// What a failure must still take down: the X server, the Wine server and the prefix.
+void (*g_cleanup)() = nullptr;
+
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "win32_startup_bench: %s\n", what.c_str());
+  if (g_cleanup != nullptr) g_cleanup();
   std::exit(1);
 }
 
@@ -246,13 +252,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: win32_startup_bench WINE64 WINESERVER wortwise.exe bare.exe\n");
     return 2;
   }
-  TXvfb xvfb;
-  char prefix[] = "/tmp/wortwise-bench-wine-XXXXXX";
+  static TXvfb xvfb;
+  static char prefix[] = "/tmp/wortwise-bench-wine-XXXXXX";
   if (mkdtemp(prefix) == nullptr) Fail("mkdtemp");
-  const TWine wine{argv[1],
-                   argv[2],
-                   {"DISPLAY=" + xvfb.Display(), std::string("WINEPREFIX=") + prefix,
-                    "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d"}};
+  static const TWine wine{
+      argv[1],
+      argv[2],
+      {"DISPLAY=" + xvfb.Display(), std::string("WINEPREFIX=") + prefix, "WINEDEBUG=-all",
+       "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d"}};
+  // Static, so that exit() in Fail takes the X server down with them.
+  g_cleanup = [] {
+    g_cleanup = nullptr;  // a failure while cleaning up ends here
+    const pid_t killer = Spawn({wine.server, "-k"}, wine.env);
+    waitpid(killer, nullptr, 0);
+    std::filesystem::remove_all(prefix);
+  };
   // The server stays up between the runs (-p), as it does on a desktop where other Windows
   // programs run; the prefix is made once.
   const pid_t server = Spawn({wine.server, "-p"}, wine.env);
@@ -282,9 +296,7 @@ int main(int argc, char** argv) {
     memory_bare.push_back(b.resident_kib);
   }
 
-  const pid_t killer = Spawn({wine.server, "-k"}, wine.env);
-  waitpid(killer, nullptr, 0);
-  std::filesystem::remove_all(prefix);
+  g_cleanup();
 
   std::printf("%d runs each under Wine on Xvfb %s; medians\n", kRuns, xvfb.Display().c_str());
   std::printf("\n%-44s %12s %12s %8s %6s\n", "measured / baseline", "ns", "baseline ns", "ratio",
