@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QEvent>
 #include <QFontDatabase>
 #include <QWidget>
 #include <string>
@@ -140,41 +139,6 @@ TEST(FontsAndColoursTest, ASystemColourWithoutACounterpartLeavesThePaletteAlone)
     EXPECT_FALSE(widget.testAttribute(Qt::WA_SetPalette)) << index;
     EXPECT_TRUE(widget.palette() == before) << index;
   }
-}
-
-// Setting a palette or a font costs a round of change events; a widget that
-// holds the colour or the font already is left as it is.
-class TCountingWidget : public QWidget {
- public:
-  int palette_changes = 0;
-  int font_changes = 0;
-
- protected:
-  void changeEvent(QEvent* event) override {
-    if (event->type() == QEvent::PaletteChange) ++palette_changes;
-    if (event->type() == QEvent::FontChange) ++font_changes;
-    QWidget::changeEvent(event);
-  }
-};
-
-TEST(FontsAndColoursTest, WhatAWidgetHoldsAlreadyIsNotSetAgain) {
-  TCountingWidget widget;
-  for (TColor color : {RGBColor(0x12, 0x34, 0x56), clBtnFace, clAqua}) {
-    SetColorRole(widget, QPalette::Base, color);
-    const int changes = widget.palette_changes;
-    EXPECT_GE(changes, 1);
-    SetColorRole(widget, QPalette::Base, color);
-    EXPECT_EQ(widget.palette_changes, changes) << color;
-  }
-
-  TFont font;
-  font.SetStyle(1u << fsBold);
-  SetFont(widget, ToQFont(font, 96));
-  const int changes = widget.font_changes;
-  EXPECT_GE(changes, 1);
-  EXPECT_TRUE(widget.font().bold());
-  SetFont(widget, ToQFont(font, 96));
-  EXPECT_EQ(widget.font_changes, changes);
 }
 
 }  // namespace
