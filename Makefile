@@ -7,7 +7,7 @@ GENERATOR ?= Ninja
 JOBS ?= $(shell nproc)
 
 # Debian packages the build, the program and the tests need.
-PACKAGES := cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev \
+PACKAGES := cmake ninja-build g++ clang clang-format libgtest-dev libgmock-dev libbenchmark-dev \
             libgmp-dev libsqlite3-dev qt6-base-dev xvfb xauth fonts-dejavu-core \
             fonts-liberation locales desktop-file-utils appstream x11-utils lintian
 

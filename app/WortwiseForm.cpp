@@ -80,6 +80,8 @@ using enum Role;
 using enum OnChange;
 using F = TFormWortwiseMain;
 
+// One row a box, as wide as it needs to be read as a table.
+// clang-format off
 constexpr EditRow kEdits[] = {
     {&F::EditHopBoilTime1, "EditHopBoilTime1", "GroupBox1", 56, 40, 38, 21, "90", kInput, 0, kBitterness, "Boil time of hop addition 1, minutes"},
     {&F::EditHopQuantity1, "EditHopQuantity1", "GroupBox1", 99, 40, 38, 21, "2", kInput, 1, kBitterness, "Weight of hop addition 1, ounces"},
@@ -111,6 +113,7 @@ constexpr EditRow kEdits[] = {
     {&F::EditABW, "EditABW", "GroupBox6", 124, 14, 30, 21, "Edit1", kResult, 1, kNone, "Alcohol by weight, percent"},
     {&F::EditABV, "EditABV", "GroupBox6", 188, 14, 30, 21, "Edit1", kResult, 2, kNone, "Alcohol by volume, percent"},
 };
+// clang-format on
 
 // ---- What IniOut1 remembers: component; property; default; key path; value
 // name; reserved; no-save flag. The first value name's trailing blank is as

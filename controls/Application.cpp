@@ -13,7 +13,9 @@ void SetErrorDisplay(TApplication::ErrorDisplay display) {
   Application().SetErrorDisplay(std::move(display));
 }
 
-void TApplication::ShowException(const std::exception& error) { ShowException(std::string(error.what())); }
+void TApplication::ShowException(const std::exception& error) {
+  ShowException(std::string(error.what()));
+}
 
 void TApplication::ShowException(const std::string& message) {
   if (release_capture_) release_capture_();

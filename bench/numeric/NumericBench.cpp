@@ -14,8 +14,9 @@ namespace {
 
 using namespace wortwise;
 
-constexpr const char* kTexts[] = {"1.050",   "11.5",     "6.6",  "0.000125", "63.4655667765256",
-                                  "1.04999999999927", "2.5E-3", "12345.678"};
+constexpr const char* kTexts[] = {
+    "1.050",  "11.5",     "6.6", "0.000125", "63.4655667765256", "1.04999999999927",
+    "2.5E-3", "12345.678"};
 constexpr int kCount = sizeof(kTexts) / sizeof(kTexts[0]);
 
 long double Values(int i) {

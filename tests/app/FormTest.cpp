@@ -81,19 +81,19 @@ class FormTest : public ::testing::Test {
 using Figures = std::map<std::string, std::string>;
 
 const Figures kDesignFigures = {
-    {"EditBU1", "21.5950100042101"},         {"EditBU2", "20.1875540182518"},
-    {"EditBU3", "6.17724494620052"},         {"EditBU4", "2.43981204858937"},
-    {"EditTotalBU", "50.3996210172518"},     {"EditTotalGrain", "21.5"},
+    {"EditBU1", "21.5950100042101"},           {"EditBU2", "20.1875540182518"},
+    {"EditBU3", "6.17724494620052"},           {"EditBU4", "2.43981204858937"},
+    {"EditTotalBU", "50.3996210172518"},       {"EditTotalGrain", "21.5"},
     {"EditExtractWeight", "11.9636997730122"}, {"EditEfficiency", "55.6451152233125"},
-    {"EditABW", "4.70551181417977"},         {"EditABV", "5.92894488586651"},
+    {"EditABW", "4.70551181417977"},           {"EditABV", "5.92894488586651"},
 };
 
 const Figures kFirstRunFigures = {
-    {"EditBU1", "21.2103204316518"},         {"EditBU2", "19.8279366101197"},
-    {"EditBU3", "15.2382606905303"},         {"EditBU4", "7.18904904422379"},
-    {"EditTotalBU", "63.4655667765256"},     {"EditTotalGrain", "21.5"},
+    {"EditBU1", "21.2103204316518"},           {"EditBU2", "19.8279366101197"},
+    {"EditBU3", "15.2382606905303"},           {"EditBU4", "7.18904904422379"},
+    {"EditTotalBU", "63.4655667765256"},       {"EditTotalGrain", "21.5"},
     {"EditExtractWeight", "12.4650699193444"}, {"EditEfficiency", "57.9770693922995"},
-    {"EditABW", "5.24271445314662"},         {"EditABV", "6.60582021096474"},
+    {"EditABW", "5.24271445314662"},           {"EditABV", "6.60582021096474"},
 };
 
 TEST_F(FormTest, AFirstRunRestoresTheDefaultsAndComputesFromThem) {
@@ -104,7 +104,7 @@ TEST_F(FormTest, AFirstRunRestoresTheDefaultsAndComputesFromThem) {
 
 TEST_F(FormTest, TheLayoutsTextsGiveTheDesignFigures) {
   const std::pair<const char*, const char*> layout[] = {
-      {"EditHopBoilTime3", "45"}, {"EditHopQuantity3", "1"}, {"EditHopPercentAA3", "4.4"},
+      {"EditHopBoilTime3", "45"}, {"EditHopQuantity3", "1"},    {"EditHopPercentAA3", "4.4"},
       {"EditHopQuantity4", "1"},  {"EditHopPercentAA4", "4.4"}, {"EditGrain2", "1"},
       {"EditGrain3", "0.5"},      {"EditOG", "1.048"},          {"EditTG", "1.012"}};
   for (const auto& [name, text] : layout) Box(name)->SetText(text);
@@ -175,15 +175,31 @@ struct ErrorCase {
 
 TEST_F(FormTest, ErrorsWhileShown) {
   const ErrorCase cases[] = {
-      {"boil time not whole", {}, {"EditHopBoilTime2", "60.5"}, "'60.5' is not a valid integer value.", {}},
-      {"empty quantity", {}, {"EditHopQuantity1", ""}, "'' is not a valid floating point value.", {}},
+      {"boil time not whole",
+       {},
+       {"EditHopBoilTime2", "60.5"},
+       "'60.5' is not a valid integer value.",
+       {}},
+      {"empty quantity",
+       {},
+       {"EditHopQuantity1", ""},
+       "'' is not a valid floating point value.",
+       {}},
       {"volume zero: the nested bitterness run fails, alcohol is still written",
        {{"EditTG", "1.012"}},
        {"EditVol", "0"},
        "Floating point division by zero.",
        {{"EditExtractWeight", "0"}, {"EditEfficiency", "0"}}},
-      {"text in a gravity box", {}, {"EditOG", "abc"}, "'abc' is not a valid floating point value.", {}},
-      {"terminal gravity not a number", {}, {"EditTG", "x"}, "'x' is not a valid floating point value.", {}},
+      {"text in a gravity box",
+       {},
+       {"EditOG", "abc"},
+       "'abc' is not a valid floating point value.",
+       {}},
+      {"terminal gravity not a number",
+       {},
+       {"EditTG", "x"},
+       "'x' is not a valid floating point value.",
+       {}},
       {"no grain at all",
        {{"EditGrain2", "0"}},
        {"EditGrain1", "0"},
@@ -227,7 +243,8 @@ TEST_F(FormTest, BitternessReportsTheFirstFailureInReadingOrder) {
   };
   const Case cases[] = {
       // The volume is read first.
-      {{{"EditHopQuantity1", "q"}, {"EditVol", "abc"}}, "'abc' is not a valid floating point value"},
+      {{{"EditHopQuantity1", "q"}, {"EditVol", "abc"}},
+       "'abc' is not a valid floating point value"},
       // OG is read with the first utilisation, after the addition's own figures.
       {{{"EditOG", "og"}, {"EditHopBoilTime1", "b"}}, "'b' is not a valid integer value"},
       {{{"EditOG", "og"}}, "'og' is not a valid floating point value"},
@@ -256,8 +273,8 @@ TEST_F(FormTest, ABadHopFigureDoesNotStopTheAlcoholFiguresWhileShown) {
   auto clean = CreateMainForm();
   AssignFirstRunInputs();
   Box("EditOG")->SetText("1.055");
-  for (const char* name : {"EditTotalGrain", "EditExtractWeight", "EditEfficiency", "EditABW",
-                           "EditABV"}) {
+  for (const char* name :
+       {"EditTotalGrain", "EditExtractWeight", "EditEfficiency", "EditABW", "EditABV"}) {
     EXPECT_EQ(with_bad_hop.at(name), Box(name)->Text()) << name;
     EXPECT_NE(with_bad_hop.at(name), "") << name;
   }

@@ -15,7 +15,7 @@ TEST(Extended, FaultsRaiseAtTheOperation) {
       {"Floating point division by zero", [] { Extended(5) / Extended(0); }},
       {"Floating point division by zero", [] { Extended(-5) / Extended(-0.0L); }},
       {"Invalid floating point operation", [] { Extended(0) / Extended(0); }},
-      {"Floating point overflow", [&] { big * Extended(2); }},
+      {"Floating point overflow", [&] { big* Extended(2); }},
       {"Floating point overflow", [&] { big + big; }},
       {"Floating point overflow", [&] { -big - big; }},
       {"Floating point overflow", [&] { big / Extended(0.5L); }},

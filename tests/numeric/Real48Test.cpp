@@ -17,14 +17,22 @@ std::string Shown(const char* text) { return ExtendedToText(Real48(TextToExtende
 
 TEST(Real48, NarrowedFiguresShowTheirBinaryDigits) {
   const std::pair<const char*, const char*> cases[] = {
-      {"6.6", "6.59999999999854"},   {"0.1", "0.100000000000023"},
-      {"1.050", "1.04999999999927"}, {"1.048", "1.04800000000068"},
-      {"1.010", "1.01000000000022"}, {"4.4", "4.40000000000146"},
-      {"11.5", "11.5"},              {"2", "2"},
-      {"20", "20"},                  {"1.5", "1.5"},
-      {"0.5", "0.5"},                {"100", "100"},
-      {"1e-39", "0"},                {"3e-39", "2.99999999999964E-39"},
-      {"1.7e38", "1.70000000000002E38"}, {"-0", "0"},
+      {"6.6", "6.59999999999854"},
+      {"0.1", "0.100000000000023"},
+      {"1.050", "1.04999999999927"},
+      {"1.048", "1.04800000000068"},
+      {"1.010", "1.01000000000022"},
+      {"4.4", "4.40000000000146"},
+      {"11.5", "11.5"},
+      {"2", "2"},
+      {"20", "20"},
+      {"1.5", "1.5"},
+      {"0.5", "0.5"},
+      {"100", "100"},
+      {"1e-39", "0"},
+      {"3e-39", "2.99999999999964E-39"},
+      {"1.7e38", "1.70000000000002E38"},
+      {"-0", "0"},
   };
   for (const auto& [text, shown] : cases) {
     SCOPED_TRACE(text);
@@ -81,7 +89,8 @@ TEST(Real48, RangeEndsAreDecidedAfterRounding) {
 }
 
 TEST(Real48, ZeroExponentByteReadsAsPlusZero) {
-  const long double v = static_cast<long double>(Extended(Real48::FromBytes({0, 1, 2, 3, 4, 0x85})));
+  const long double v =
+      static_cast<long double>(Extended(Real48::FromBytes({0, 1, 2, 3, 4, 0x85})));
   EXPECT_EQ(v, 0);
   EXPECT_FALSE(std::signbit(v));
 }

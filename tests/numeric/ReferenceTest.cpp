@@ -174,8 +174,8 @@ TEST(Reference, NarrowingMatchesTheExactModel) {
       EXPECT_THROW(Real48{v}, EOverflow);
       return;
     }
-    EXPECT_TRUE(SameBits(static_cast<long double>(Extended(Real48(v))),
-                         reference::ToLongDouble(*want)))
+    EXPECT_TRUE(
+        SameBits(static_cast<long double>(Extended(Real48(v))), reference::ToLongDouble(*want)))
         << static_cast<double>(v);
   };
   for (int i = 0; i < 20000; ++i) {
@@ -189,8 +189,8 @@ TEST(Real48Sweep, EveryExponentWidensExactlyAndNarrowsBack) {
   TextGenerator gen(6);
   const std::uint64_t fraction_mask = (std::uint64_t{1} << 39) - 1;
   for (int e = 1; e <= 255; ++e) {
-    for (std::uint64_t fraction :
-         {std::uint64_t{0}, fraction_mask, std::uint64_t{1}, fraction_mask - 1, gen.Bits() & fraction_mask}) {
+    for (std::uint64_t fraction : {std::uint64_t{0}, fraction_mask, std::uint64_t{1},
+                                   fraction_mask - 1, gen.Bits() & fraction_mask}) {
       for (int sign = 0; sign < 2; ++sign) {
         std::array<std::uint8_t, 6> bytes{};
         bytes[0] = static_cast<std::uint8_t>(e);
@@ -199,8 +199,8 @@ TEST(Real48Sweep, EveryExponentWidensExactlyAndNarrowsBack) {
         const Real48 r = Real48::FromBytes(bytes);
         const long double wide = static_cast<long double>(Extended(r));
         // (1 + f / 2^39) * 2^(e - 129), exactly.
-        mpq_class want = (mpq_class(1) + mpq_class(mpz_class(std::to_string(fraction)),
-                                                   mpz_class(1) << 39)) ;
+        mpq_class want =
+            (mpq_class(1) + mpq_class(mpz_class(std::to_string(fraction)), mpz_class(1) << 39));
         want *= e >= 129 ? mpq_class(mpz_class(1) << (e - 129))
                          : mpq_class(mpz_class(1), mpz_class(1) << (129 - e));
         want.canonicalize();

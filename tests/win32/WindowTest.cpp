@@ -165,8 +165,7 @@ LOGFONTA FontOf(HWND hwnd) {
 // The face the font of a control comes out in, once GDI has matched it.
 std::string SelectedFace(HWND hwnd) {
   HDC dc = GetDC(hwnd);
-  HGDIOBJ old =
-      SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0)));
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0)));
   char face[LF_FACESIZE] = {};
   GetTextFaceA(dc, sizeof face, face);
   SelectObject(dc, old);
