@@ -4,13 +4,12 @@
 // a store as the import applies them, every key and value the importing session saw is what a
 // later session reads from the file.
 
-#include <unistd.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,7 +30,11 @@ using namespace wortwise::reg;
 using fuzz::Fail;
 using fuzz::Require;
 
-std::string g_store;  // the store file the changes are applied to, in a folder of this process
+// The store the changes are applied to, in memory; the harness's own connection keeps it there
+// between the importing session and the one that reads it back.
+constexpr const char* kStore = "/wortwise-fuzz/import.db";
+sqlite3* g_keeper = nullptr;
+sqlite3_file* g_keeper_file = nullptr;
 
 bool IsUtf8(std::string_view text) { return Utf16LeToUtf8(Utf8ToUtf16Le(text)) == text; }
 
@@ -134,11 +137,11 @@ bool Apply(TRegistry& registry, const std::vector<RegChange>& changes) {
 }
 
 void RequireStoreKeepsWhatWasSeen(const std::vector<RegChange>& changes) {
-  std::filesystem::remove(g_store);
+  if (g_keeper_file->pMethods->xTruncate(g_keeper_file, 0) != SQLITE_OK) std::abort();
   Snapshot seen;
   bool committed = false;
   {
-    TRegistry registry(std::make_unique<SqliteStore>(g_store));
+    TRegistry registry(SqliteStore::InMemory(kStore));
     if (Apply(registry, changes)) {
       Collect(registry, seen);
       committed = registry.Commit();
@@ -148,7 +151,7 @@ void RequireStoreKeepsWhatWasSeen(const std::vector<RegChange>& changes) {
   }
   Snapshot stored;
   {
-    TRegistry registry(std::make_unique<SqliteStore>(g_store));
+    TRegistry registry(SqliteStore::InMemory(kStore));
     Collect(registry, stored);
   }
   if (!committed) {
@@ -164,18 +167,13 @@ void RequireStoreKeepsWhatWasSeen(const std::vector<RegChange>& changes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Memory-backed where there is such a folder: the store syncs at every commit.
-  const std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
-                                         ? std::filesystem::path("/dev/shm")
-                                         : std::filesystem::temp_directory_path();
-  std::string folder = (base / "wortwise-fuzz-XXXXXX").string();
-  if (::mkdtemp(folder.data()) == nullptr) std::abort();
-  g_store = folder + "/registry.db";
-  static const std::string remove_at_exit = folder;
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(remove_at_exit, ignored);
-  });
+  if (sqlite3_open_v2(SqliteStore::MemoryUri(kStore).c_str(), &g_keeper,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr) != SQLITE_OK ||
+      sqlite3_file_control(g_keeper, "main", SQLITE_FCNTL_FILE_POINTER, &g_keeper_file) !=
+          SQLITE_OK ||
+      g_keeper_file == nullptr || g_keeper_file->pMethods == nullptr) {
+    std::abort();
+  }
   return 0;
 }
 

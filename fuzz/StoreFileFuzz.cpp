@@ -1,16 +1,14 @@
 // The store file with its bytes damaged, as another tool, a full disk or a bad sector may leave
 // it. Starting the program over it shows in each remembered box its default, its layout text
 // (a value of another type is passed over), or a text that the file holds; closing the program
-// then saves, and the next start shows exactly what this one showed.
+// then saves, and the next start shows exactly what this one showed. The store is the program's
+// own store code over a database in memory; the fault tests cover the file, its syncs and locks.
 
 #include <sqlite3.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
@@ -21,6 +19,8 @@
 #include "fuzz/FuzzCheck.h"
 #include "persist/Fields.h"
 #include "registry/Registry.h"
+#include "registry/RegistryStore.h"
+#include "registry/SqliteStore.h"
 
 namespace {
 
@@ -34,9 +34,10 @@ struct Item {
   std::string value;
 };
 
-std::string g_config;  // XDG_CONFIG_HOME of this process
-std::string g_folder;  // the program's folder in it
-std::string g_store;   // and the store file
+// The program's store, kept in memory: every session the form opens finds it under this name.
+constexpr const char* kStore = "/wortwise-fuzz/registry.db";
+sqlite3* g_keeper = nullptr;            // holds the store between sessions
+sqlite3_file* g_keeper_file = nullptr;  // its bytes, written as the damaged file's
 std::vector<Item> g_items;
 std::vector<std::string> g_layout;  // each box's text before anything is restored
 
@@ -53,7 +54,8 @@ std::vector<std::string> Shown(TFormWortwiseMain& form) {
 std::set<std::string> TextsInFile() {
   std::set<std::string> texts;
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(g_store.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+  if (sqlite3_open_v2(SqliteStore::MemoryUri(kStore).c_str(), &db,
+                      SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
     sqlite3_stmt* query = nullptr;
     if (sqlite3_prepare_v2(db,
                            "SELECT key_id, name, type, data FROM reg_values ORDER BY key_id, rowid",
@@ -71,27 +73,28 @@ std::set<std::string> TextsInFile() {
   return texts;
 }
 
-void RemoveFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(g_folder, ignored);
+// The store's bytes become the input, as a file of those bytes would be found.
+void PutStoreBytes(const std::uint8_t* data, std::size_t size) {
+  const sqlite3_io_methods& io = *g_keeper_file->pMethods;
+  if (io.xTruncate(g_keeper_file, 0) != SQLITE_OK ||
+      (size > 0 && io.xWrite(g_keeper_file, data, static_cast<int>(size), 0) != SQLITE_OK)) {
+    std::abort();
+  }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Memory-backed where there is such a folder: the store syncs at every save.
-  const std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
-                                         ? std::filesystem::path("/dev/shm")
-                                         : std::filesystem::temp_directory_path();
-  g_config = (base / "wortwise-fuzz-XXXXXX").string();
-  if (::mkdtemp(g_config.data()) == nullptr) std::abort();
-  ::setenv("XDG_CONFIG_HOME", g_config.c_str(), 1);
-  g_folder = g_config + "/wortwise";
-  g_store = g_folder + "/registry.db";
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(g_config, ignored);
-  });
+  // Every session of the program opens the store in memory, through the store's own code.
+  SetRegistryStoreSource(
+      []() -> std::unique_ptr<RegistryStore> { return SqliteStore::InMemory(kStore); });
+  if (sqlite3_open_v2(SqliteStore::MemoryUri(kStore).c_str(), &g_keeper,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr) != SQLITE_OK ||
+      sqlite3_file_control(g_keeper, "main", SQLITE_FCNTL_FILE_POINTER, &g_keeper_file) !=
+          SQLITE_OK ||
+      g_keeper_file == nullptr || g_keeper_file->pMethods == nullptr) {
+    std::abort();
+  }
   SetErrorDisplay([](const std::string&, const std::string&) {});
 
   std::unique_ptr<TFormWortwiseMain> form = CreateMainForm();
@@ -113,17 +116,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   form = CreateMainForm();
   g_layout = Shown(*form);
   form.reset();
-  RemoveFolder();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  RemoveFolder();
-  ::mkdir(g_folder.c_str(), 0700);
-  {
-    std::ofstream out(g_store, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  PutStoreBytes(data, size);
   const std::set<std::string> stored = TextsInFile();
 
   std::unique_ptr<TFormWortwiseMain> form = CreateMainForm();
@@ -139,6 +136,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   form = CreateMainForm();
   Require(Shown(*form) == shown, "the next start shows what this one showed at close");
   form.reset();
-  RemoveFolder();
   return 0;
 }

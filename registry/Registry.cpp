@@ -26,7 +26,11 @@ std::string Quoted(std::string_view format_head, std::string_view name) {
 // two names that its own comparison, which stops at a zero byte, takes for one.
 std::string_view UpToZero(std::string_view name) { return name.substr(0, name.find('\0')); }
 
+RegistryStoreSource g_store_source = nullptr;
+
 }  // namespace
+
+void SetRegistryStoreSource(RegistryStoreSource source) { g_store_source = source; }
 
 std::string_view RegistryRootName(RegistryRoot root) {
   switch (root) {
@@ -48,7 +52,7 @@ std::string_view RegistryRootName(RegistryRoot root) {
   return {};
 }
 
-TRegistry::TRegistry() : store_(OpenDefaultRegistryStore()) {}
+TRegistry::TRegistry() : store_(g_store_source ? g_store_source() : OpenDefaultRegistryStore()) {}
 
 TRegistry::TRegistry(std::unique_ptr<RegistryStore> store) : store_(std::move(store)) {}
 

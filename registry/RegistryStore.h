@@ -56,4 +56,10 @@ std::unique_ptr<RegistryStore> OpenDefaultRegistryStore();
 // Where the default store lives, for messages; empty when it has no place.
 std::string DefaultRegistryStoreLocation();
 
+// Makes every TRegistry() from now on take its store from the source instead of
+// OpenDefaultRegistryStore; nullptr goes back to it. For harnesses that run the program's own
+// code over a store in memory; the program itself never calls it.
+using RegistryStoreSource = std::unique_ptr<RegistryStore> (*)();
+void SetRegistryStoreSource(RegistryStoreSource source);
+
 }  // namespace wortwise

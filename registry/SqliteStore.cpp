@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <iterator>
+#include <stdexcept>
 #include <utility>
 
 #include "numeric/AsciiCase.h"
@@ -170,6 +171,23 @@ std::string UtcStamp() {
 SqliteStore::SqliteStore(std::string file, std::string no_place)
     : file_(std::move(file)), no_place_(std::move(no_place)) {}
 
+std::string SqliteStore::MemoryUri(const std::string& name) {
+  const bool valid =
+      name.size() > 1 && name[0] == '/' && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '.' || c == '_' || c == '/' || c == '-';
+      });
+  if (!valid) throw std::invalid_argument("Invalid name for a store in memory: '" + name + "'");
+  return "file:" + name + "?vfs=memdb";
+}
+
+std::unique_ptr<SqliteStore> SqliteStore::InMemory(const std::string& name) {
+  MemoryUri(name);  // checks the name
+  auto store = std::make_unique<SqliteStore>(name);
+  store->memory_ = true;
+  return store;
+}
+
 SqliteStore::~SqliteStore() {
   if (in_transaction_) Exec("ROLLBACK");
   CloseConnection();
@@ -196,16 +214,19 @@ bool SqliteStore::Exec(const char* sql) {
 }
 
 bool SqliteStore::OpenConnection(bool create) {
-  if (create && !CreateFilePrivately(file_)) return false;
+  if (create && !memory_ && !CreateFilePrivately(file_)) return false;
   // SQLite would take a device (a link to /dev/null, say) for an empty database and create its
   // journal beside the device; a symbolic link to a store elsewhere is followed.
   struct stat st;
-  if (::stat(file_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+  if (!memory_ && ::stat(file_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     not_a_file_ = true;
     return false;
   }
   // Never SQLITE_OPEN_CREATE: the file is made above, with its mode, or not at all.
-  if (sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+  const int opened = memory_ ? sqlite3_open_v2(MemoryUri(file_).c_str(), &db_,
+                                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr)
+                             : sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+  if (opened != SQLITE_OK) {
     CloseConnection();
     return false;
   }
@@ -358,7 +379,26 @@ bool SqliteStore::Readable() {
   return true;
 }
 
+// A store in memory has no place to keep damaged content aside: it is dropped, once no other
+// connection reads or writes it.
+bool SqliteStore::DropMemory() {
+  sqlite3* db = nullptr;
+  sqlite3_file* file = nullptr;
+  bool dropped = false;
+  if (sqlite3_open_v2(MemoryUri(file_).c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI,
+                      nullptr) == SQLITE_OK &&
+      sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file &&
+      file->pMethods && file->pMethods->xLock(file, SQLITE_LOCK_SHARED) == SQLITE_OK) {
+    dropped = file->pMethods->xLock(file, SQLITE_LOCK_EXCLUSIVE) == SQLITE_OK &&
+              file->pMethods->xTruncate(file, 0) == SQLITE_OK;
+    file->pMethods->xUnlock(file, SQLITE_LOCK_NONE);
+  }
+  sqlite3_close_v2(db);
+  return dropped;
+}
+
 bool SqliteStore::MoveAside() {
+  if (memory_) return DropMemory();
   const std::string stamp = file_ + ".unreadable-" + UtcStamp();
   std::string target = stamp;
   for (int n = 2; Exists(target); ++n) {
@@ -403,7 +443,8 @@ bool SqliteStore::StartWrite() {
     }
     if (!db_) {
       const std::size_t slash = file_.rfind('/');
-      if (slash != std::string::npos && slash > 0 && !MakeFolders(file_.substr(0, slash))) {
+      if (!memory_ && slash != std::string::npos && slash > 0 &&
+          !MakeFolders(file_.substr(0, slash))) {
         return false;
       }
       if (!OpenConnection(true)) return false;
@@ -412,10 +453,11 @@ bool SqliteStore::StartWrite() {
     sqlite3_busy_timeout(db_, kWriteBusyTimeoutMs);
     // The folder first: once it is private, nobody else can put a link in place of the file.
     // The journal SQLite makes takes the file's mode; one left by a crash is narrowed too.
-    if (const std::size_t slash = file_.rfind('/'); slash != std::string::npos && slash > 0) {
+    if (const std::size_t slash = file_.rfind('/');
+        !memory_ && slash != std::string::npos && slash > 0) {
       KeepPrivate(file_.substr(0, slash), 0700, true);
     }
-    if (!IsLink(file_)) {
+    if (!memory_ && !IsLink(file_)) {
       KeepPrivate(file_, 0600, false);
       KeepPrivate(file_ + "-journal", 0600, false);
     }

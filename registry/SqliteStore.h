@@ -2,6 +2,7 @@
 
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -30,6 +31,16 @@ class SqliteStore final : public RegistryStore {
   // and then why, for Problem.
   explicit SqliteStore(std::string file, std::string no_place = {});
   ~SqliteStore() override;
+
+  // A store in SQLite's memory VFS instead of a file, named "/" and then letters, digits and
+  // "._/-" (anything else throws std::invalid_argument): every store and connection of this
+  // process that opens the name shares one database, which lives while one of them is open.
+  // Everything else is as above, except that nothing is synced, no folder or file is made, and
+  // damaged content is dropped where a file would be moved aside. For harnesses, which run the
+  // store's code at the speed of its parsing.
+  static std::unique_ptr<SqliteStore> InMemory(const std::string& name);
+  // The URI under which SQLite opens that store, for a connection of the harness's own.
+  static std::string MemoryUri(const std::string& name);
 
   SqliteStore(const SqliteStore&) = delete;
   SqliteStore& operator=(const SqliteStore&) = delete;
@@ -86,6 +97,7 @@ class SqliteStore final : public RegistryStore {
   bool BeginWrite();
   bool StartWrite();
   bool MoveAside();
+  bool DropMemory();
   // After a failed statement inside the transaction: whether SQLite abandoned the transaction.
   void NoteFailure();
 
@@ -99,6 +111,7 @@ class SqliteStore final : public RegistryStore {
   std::string no_place_;
   // The path names something other than a file (a device, a folder): never opened, never moved.
   bool not_a_file_ = false;
+  bool memory_ = false;  // file_ names a store in memory
   sqlite3* db_ = nullptr;
   State state_ = State::Unprobed;
   bool in_transaction_ = false;
