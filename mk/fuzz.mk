@@ -1,17 +1,23 @@
 # make fuzz: builds the libFuzzer harnesses of fuzz/ with Clang in a build of their own and runs
-# each for FUZZ_SECONDS (default 60) over its committed seeds, one after the other. What a run
-# finds is kept in $(FUZZ_BUILD)/corpus/<harness>/; a failing input lands in
-# $(FUZZ_BUILD)/artifacts/<harness>/, and the target fails. FUZZ_HARNESSES picks some by name
-# (text_to_extended store_file ...); FUZZ_FLAGS passes more libFuzzer options.
+# each for FUZZ_SECONDS (default 60) over its committed seeds, one after the other, each on every
+# core (FUZZ_JOBS worker processes, libFuzzer's -fork). What a run finds is kept in
+# $(FUZZ_BUILD)/corpus/<harness>/; a failing input lands in $(FUZZ_BUILD)/artifacts/<harness>/,
+# and the target fails. FUZZ_HARNESSES picks some by name (text_to_extended store_file ...);
+# FUZZ_FLAGS passes more libFuzzer options.
+#
+# make fuzz-merge: adds to fuzz/corpus/<harness>/ those inputs of $(FUZZ_BUILD)/corpus/<harness>/
+# that reach code the committed ones do not (libFuzzer's -merge=1), so the corpus that `make test`
+# replays grows with coverage; commit what it adds.
 
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_HARNESSES ?=
 FUZZ_FLAGS ?=
+FUZZ_JOBS ?= $(JOBS)
 # libFuzzer and the sanitizer run-times come with Clang's run-time package.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
-.PHONY: fuzz fuzz-build fuzz-deps
+.PHONY: fuzz fuzz-build fuzz-deps fuzz-merge
 
 fuzz-deps: deps
 	$(call install-missing,$(FUZZ_PACKAGES))
@@ -24,19 +30,32 @@ fuzz-build: fuzz-deps
 	  "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
+FUZZ_LIST = harnesses="$(FUZZ_HARNESSES)"; \
+	[ -n "$$harnesses" ] || harnesses=$$(cd $(FUZZ_BUILD)/fuzz && ls fuzz_* | sed 's/^fuzz_//')
+
+# In fork mode libFuzzer reports as it goes; its last report line holds the run's totals.
 fuzz: fuzz-build
-	@harnesses="$(FUZZ_HARNESSES)"; \
-	[ -n "$$harnesses" ] || harnesses=$$(cd $(FUZZ_BUILD)/fuzz && ls fuzz_* | sed 's/^fuzz_//'); \
+	@$(FUZZ_LIST); \
 	failed=""; \
 	for h in $$harnesses; do \
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$h $(FUZZ_BUILD)/artifacts/$$h; \
-	  echo "== $$h: $(FUZZ_SECONDS) s"; \
-	  $(FUZZ_BUILD)/fuzz/fuzz_$$h -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	  echo "== $$h: $(FUZZ_SECONDS) s, $(FUZZ_JOBS) processes"; \
+	  $(FUZZ_BUILD)/fuzz/fuzz_$$h -fork=$(FUZZ_JOBS) -max_total_time=$(FUZZ_SECONDS) \
 	    -artifact_prefix=$(FUZZ_BUILD)/artifacts/$$h/ $(FUZZ_FLAGS) \
 	    $(FUZZ_BUILD)/corpus/$$h fuzz/corpus/$$h > $(FUZZ_BUILD)/$$h.log 2>&1 \
 	    || failed="$$failed $$h"; \
-	  grep -E '^(Done|stat::number_of_executed_units|stat::average_exec_per_sec)' $(FUZZ_BUILD)/$$h.log; \
+	  grep -E '^#[0-9]+: cov:' $(FUZZ_BUILD)/$$h.log | tail -1; \
 	done; \
 	if [ -n "$$failed" ]; then \
 	  echo "Failed:$$failed (see $(FUZZ_BUILD)/<harness>.log and $(FUZZ_BUILD)/artifacts/)"; exit 1; \
 	fi
+
+fuzz-merge: fuzz-build
+	@$(FUZZ_LIST); \
+	for h in $$harnesses; do \
+	  [ -d $(FUZZ_BUILD)/corpus/$$h ] || continue; \
+	  before=$$(ls fuzz/corpus/$$h | wc -l); \
+	  $(FUZZ_BUILD)/fuzz/fuzz_$$h -merge=1 fuzz/corpus/$$h $(FUZZ_BUILD)/corpus/$$h \
+	    > $(FUZZ_BUILD)/$$h.merge.log 2>&1 || { echo "$$h: merge failed, see $(FUZZ_BUILD)/$$h.merge.log"; exit 1; }; \
+	  echo "$$h: $$(( $$(ls fuzz/corpus/$$h | wc -l) - before )) new inputs in fuzz/corpus/$$h"; \
+	done
