@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <span>
+#include <utility>
 
 namespace wortwise {
 
@@ -84,10 +88,38 @@ std::vector<const TPropInfo*> GetPropTable(const TClass& c) {
 }
 
 std::vector<const TPropInfo*> GetPropList(const TClass& c) {
+  // Every property text reads or writes through the list, once per property in the named mode:
+  // each class's list is worked out once and kept. It depends only on the tables of the class and
+  // its ancestors, which are kept beside it, so that a class made where another one was (a
+  // class object on the stack) is never given the other one's list.
+  using Tables = std::vector<std::span<const TPropInfo* const>>;
+  struct Kept {
+    Tables tables;
+    std::vector<const TPropInfo*> list;
+  };
+  static std::mutex mutex;
+  static std::map<const TClass*, Kept> kept;
+
+  Tables tables;
+  for (const TClass* k = &c; k != nullptr; k = k->ClassParent()) {
+    tables.push_back(k->OwnProperties());
+  }
+  const auto same = [](const Tables& a, const Tables& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+      return x.data() == y.data() && x.size() == y.size();
+    });
+  };
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto it = kept.find(&c);
+    if (it != kept.end() && same(it->second.tables, tables)) return it->second.list;
+  }
   std::vector<const TPropInfo*> list = GetPropTable(c);
   std::erase_if(list, [](const TPropInfo* p) { return !IsListedKind(p->Kind()); });
   std::sort(list.begin(), list.end(),
             [](const TPropInfo* a, const TPropInfo* b) { return PropNameLess(a->name, b->name); });
+  std::lock_guard<std::mutex> lock(mutex);
+  kept[&c] = Kept{std::move(tables), list};
   return list;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,34 @@ TEST(PropertyList, ARedeclaredPropertyAppearsOnceWithTheDescendantsDeclaration) 
   EXPECT_EQ(std::count(list.begin(), list.end(), "NOTE"), 1);
   EXPECT_EQ(std::count(list.begin(), list.end(), "Note"), 0);
   EXPECT_EQ(list[4], "Detail");
+}
+
+// The list is worked out once per class; a class made where another one was, with other tables
+// or another parent, still gets its own.
+TEST(PropertyList, AClassMadeWhereAnotherWasGetsItsOwnList) {
+  struct Case {
+    const TClass* parent;
+    std::span<const TPropInfo* const> own;
+    std::vector<std::string> list;
+  };
+  const Case cases[] = {
+      {&TObject::StaticClass(),
+       TFont::StaticClass().OwnProperties(),
+       {"Color", "Height", "Name", "Pitch", "Size", "Style"}},
+      {&TComponent::StaticClass(),
+       TFixturePart::StaticClass().OwnProperties(),
+       {"Amount", "Name", "Tag"}},
+      {&TObject::StaticClass(), TFixturePart::StaticClass().OwnProperties(), {"Amount"}},
+      {&TComponent::StaticClass(),
+       TFixturePart::StaticClass().OwnProperties(),
+       {"Amount", "Name", "Tag"}},
+  };
+  std::optional<TClass> made;
+  for (const Case& c : cases) {
+    made.emplace("TMade", c.parent, c.own);
+    EXPECT_EQ(Names(GetPropList(*made)), c.list);
+    EXPECT_EQ(Names(GetPropList(*made)), c.list) << "kept";
+  }
 }
 
 TEST(PropertyList, ControlFreeClassesPublishWhatTheyShould) {
