@@ -57,7 +57,8 @@ bench: deps
 
 # Every build folder, those of mk/*.mk included (their variables are set by the time this runs).
 clean:
-	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(SANITIZE_BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(SANITIZE_BUILD) $(WINDOWS_BUILD) \
+	  $(COVERAGE_BUILD)
 
 # Further targets (packaging, fuzzing, sanitizers, cross builds), one file each.
 -include mk/*.mk
