@@ -12,15 +12,7 @@ COVERAGE_FLAGS := -fprofile-instr-generate -fcoverage-mapping
 .PHONY: coverage coverage-deps
 
 coverage-deps: deps
-	@missing=""; \
-	for p in $(COVERAGE_PACKAGES); do \
-	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || missing="$$missing $$p"; \
-	done; \
-	if [ -n "$$missing" ]; then \
-	  echo "Installing:$$missing"; \
-	  $(SUDO) apt-get update -qq && \
-	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
-	fi
+	$(call install-missing,$(COVERAGE_PACKAGES))
 
 # Each test program writes its counts into a few shared files (%4m), whatever number of processes
 # the tests start; the programs the tests run (wortwise-reg) are counted too.
