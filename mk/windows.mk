@@ -69,7 +69,7 @@ package-windows: windows-build
 .PHONY: bench-windows
 bench-windows: windows-build
 	@mkdir -p $(WINDOWS_BUILD)/bench
-	g++ -O2 -std=c++20 -Wall -Wextra -Werror -o $(WINDOWS_BUILD)/bench/win32_startup_bench \
+	g++ -O2 -std=c++20 -Wall -Wextra -Werror -I. -o $(WINDOWS_BUILD)/bench/win32_startup_bench \
 	  bench/win32/StartupBench.cpp -lxcb
 	$(WINDOWS_BUILD)/bench/win32_startup_bench $(WINE64) $(WINESERVER) \
 	  $(WINDOWS_BUILD)/win32/stripped/wortwise.exe $(WINDOWS_BUILD)/win32/win32_bare.exe
