@@ -8,7 +8,7 @@
 #include "app/WortwiseForm.h"
 #include "numeric/Convert.h"
 #include "numeric/DecimalSeparator.h"
-#include "tests/numeric/TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace wortwise {
 namespace {

@@ -10,7 +10,7 @@
 #include "calc/Brewing.h"
 #include "numeric/Convert.h"
 #include "numeric/DecimalSeparator.h"
-#include "tests/numeric/TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace wortwise {
 namespace {

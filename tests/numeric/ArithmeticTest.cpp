@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "numeric/Extended.h"
-#include "tests/numeric/TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace wortwise {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "numeric/Convert.h"
 #include "numeric/Real48.h"
-#include "tests/numeric/TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace wortwise {
 namespace {
