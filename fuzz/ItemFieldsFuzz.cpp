@@ -2,6 +2,7 @@
 // separator gives, trimmed of the characters 0 to 32, and a line is looked at exactly when one
 // of its target, property, key path and value name fields is not empty.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,10 +20,15 @@ using fuzz::Require;
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
-std::vector<std::string_view> Split(std::string_view line, char separator) {
+// The line's parts between separators, at most `most` of them (the last one then runs to the
+// end of the line).
+std::vector<std::string_view> Split(std::string_view line, char separator,
+                                    std::size_t most = std::string_view::npos) {
   std::vector<std::string_view> parts;
+  parts.reserve(std::min<std::size_t>(most, std::count(line.begin(), line.end(), separator) + 1));
   std::size_t start = 0;
-  for (std::size_t at; (at = line.find(separator, start)) != std::string_view::npos;
+  for (std::size_t at;
+       parts.size() + 1 < most && (at = line.find(separator, start)) != std::string_view::npos;
        start = at + 1) {
     parts.push_back(line.substr(start, at - start));
   }
@@ -46,10 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view line(reinterpret_cast<const char*>(data + 1), size - 1);
   const std::vector<std::string_view> parts = Split(line, separator);
   const int count = static_cast<int>(parts.size());
-  // Each field costs a walk over the line: the first few, the last ones and those beyond.
-  std::vector<int> indexes = {-2, -1, count - 1, count, count + 1};
-  for (int index = 0; index < count && index < 16; ++index) indexes.push_back(index);
-  for (int index : indexes) {
+  // Each field costs a walk over the line, and each walk adds to what libFuzzer keeps count of
+  // for every run: the first three fields, the last, and one on either side of the line.
+  for (int index : {-1, 0, 1, 2, count - 1, count}) {
     const std::string field = ExtractField(line, index, separator);
     const std::string_view expected =
         index >= 0 && index < count ? Trimmed(parts[static_cast<std::size_t>(index)]) : "";
@@ -57,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Require(TrimBlanks(line) == Trimmed(line), "trimming drops codes 0 to 32 at both ends", line);
 
-  const std::vector<std::string_view> fields = Split(line, ';');
+  const std::vector<std::string_view> fields = Split(line, ';', 6);
   bool named = false;
   for (std::size_t index : {0u, 1u, 3u, 4u}) {
     if (index < fields.size() && !Trimmed(fields[index]).empty()) named = true;

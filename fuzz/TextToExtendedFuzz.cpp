@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,24 +25,24 @@ std::string RefusalOf(std::string_view text) {
   return "'" + std::string(text) + std::string(kTail);
 }
 
+// Refusals are checked through the reading that does not raise: a raise costs the sanitizers a
+// system call, and most inputs are refused. Accepted texts go through the raising reading too.
 void Check(std::string_view text) {
-  Extended value;
-  try {
-    value = TextToExtended(text);
-  } catch (const EConvertError& e) {
-    Require(e.Message() == RefusalOf(text), "a refused text gives the exact message", e.Message());
+  const std::optional<Extended> read = TryTextToExtended(text);
+  if (!read) {
+    const std::string message = NotFloatMessage(text);
+    Require(message == RefusalOf(text), "a refused text gives the exact message", message);
     return;
   }
+  const Extended value = *read;
+  Require(static_cast<long double>(TextToExtended(text)) == static_cast<long double>(value),
+          "both readings give the same value", text);
   Require(std::isfinite(static_cast<long double>(value)), "a converted value is finite", text);
 
   const std::string shown = ExtendedToText(value);
-  Extended again;
-  try {
-    again = TextToExtended(shown);
-  } catch (const EConvertError&) {
-    Fail("a shown value reads back", shown);
-  }
-  Require(ExtendedToText(again) == shown, "a shown value reads back to the same text", shown);
+  const std::optional<Extended> again = TryTextToExtended(shown);
+  if (!again) Fail("a shown value reads back", shown);
+  Require(ExtendedToText(*again) == shown, "a shown value reads back to the same text", shown);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ FUZZ_JOBS ?= $(JOBS)
 # libFuzzer and the sanitizer run-times come with Clang's run-time package.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
-.PHONY: fuzz fuzz-build fuzz-deps fuzz-merge
+.PHONY: fuzz fuzz-build fuzz-deps fuzz-merge fuzz-rates
 
 fuzz-deps: deps
 	$(call install-missing,$(FUZZ_PACKAGES))
@@ -59,3 +59,11 @@ fuzz-merge: fuzz-build
 	    > $(FUZZ_BUILD)/$$h.merge.log 2>&1 || { echo "$$h: merge failed, see $(FUZZ_BUILD)/$$h.merge.log"; exit 1; }; \
 	  echo "$$h: $$(( $$(ls fuzz/corpus/$$h | wc -l) - before )) new inputs in fuzz/corpus/$$h"; \
 	done
+
+# make fuzz-rates: how fast each harness runs, as the campaign sees it: one process per harness,
+# one after the other, for FUZZ_SECONDS (default 60) over a copy of its committed corpus.
+# Executions per CPU-second (user + system), and as a ratio to extended_to_text, whose few lines
+# of code stand for the harness machinery itself, so that runs on busier or slower machines
+# compare.
+fuzz-rates: fuzz-build
+	@$(FUZZ_LIST); tools/fuzz_rates.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $$harnesses

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "numeric/DecimalSeparator.h"
 
@@ -14,29 +15,29 @@ namespace {
 // The message builder refuses results of 4097 characters or more.
 constexpr std::size_t kMessageLimit = 4096;
 
-[[noreturn]] void ThrowConvert(std::string_view text, std::string_view tail) {
+std::string RefusalMessage(std::string_view text, std::string_view tail) {
   if (text.size() + tail.size() + 1 > kMessageLimit) {
-    throw EConvertError("Format result longer than 4096 characters");
+    return "Format result longer than 4096 characters";
   }
   std::string message;
   message.reserve(text.size() + tail.size() + 1);
   message += '\'';
   message += text;
   message += tail;
-  throw EConvertError(std::move(message));
-}
-
-[[noreturn]] void ThrowNotFloat(std::string_view text) {
-  ThrowConvert(text, "' is not a valid floating point value");
-}
-
-[[noreturn]] void ThrowNotInteger(std::string_view text) {
-  ThrowConvert(text, "' is not a valid integer value");
+  return message;
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
+
+std::string NotFloatMessage(std::string_view text) {
+  return RefusalMessage(text, "' is not a valid floating point value");
+}
+
+std::string NotIntegerMessage(std::string_view text) {
+  return RefusalMessage(text, "' is not a valid integer value");
+}
 
 long double ScaleByPowerOfTen(long double value, long k) {
   if (k == 0) return value;
@@ -58,7 +59,7 @@ long double ScaleByPowerOfTen(long double value, long k) {
   return value;
 }
 
-Extended TextToExtended(std::string_view text) {
+std::optional<Extended> TryTextToExtended(std::string_view text) {
   const char separator = DecimalSeparator();
   const std::size_t size = text.size();
   std::size_t i = 0;
@@ -97,7 +98,7 @@ Extended TextToExtended(std::string_view text) {
       if (fraction_digits < 100000) ++fraction_digits;
     }
   }
-  if (!read_something) ThrowNotFloat(text);
+  if (!read_something) return std::nullopt;
   if (exact_digits < 19) a = static_cast<long double>(whole);
 
   long exponent = 0;
@@ -112,27 +113,33 @@ Extended TextToExtended(std::string_view text) {
     if (exponent_negative) exponent = -exponent;
   }
   while (i < size && text[i] == ' ') ++i;
-  if (i != size) ThrowNotFloat(text);
+  if (i != size) return std::nullopt;
 
   // An overflow of the accumulation fails the text even where the scaling
   // would bring the value back (a scale of -5120 or below gives 0 at once).
   // Once infinite, the accumulation stays infinite, so its end tells.
-  if (std::isinf(a)) ThrowNotFloat(text);
+  if (std::isinf(a)) return std::nullopt;
   // Overflow in the scaling leaves an infinity behind; no step can produce a
   // NaN from finite digits and positive powers.
   a = ScaleByPowerOfTen(a, exponent - fraction_digits);
-  if (std::isinf(a) || std::isnan(a)) ThrowNotFloat(text);
+  if (std::isinf(a) || std::isnan(a)) return std::nullopt;
   return negative ? -a : a;
 }
 
-std::int32_t TextToInteger(std::string_view text) {
+Extended TextToExtended(std::string_view text) {
+  const std::optional<Extended> value = TryTextToExtended(text);
+  if (!value) throw EConvertError(NotFloatMessage(text));
+  return *value;
+}
+
+std::optional<std::int32_t> TryTextToInteger(std::string_view text) {
   const std::size_t size = text.size();
   std::size_t i = 0;
   while (i < size && text[i] == ' ') ++i;
-  if (i == size) ThrowNotInteger(text);
+  if (i == size) return std::nullopt;
   if (text[i] == '$') {
     ++i;
-    if (i == size) ThrowNotInteger(text);
+    if (i == size) return std::nullopt;
     std::uint32_t value = 0;
     for (; i < size; ++i) {
       const char c = text[i];
@@ -144,27 +151,33 @@ std::int32_t TextToInteger(std::string_view text) {
       } else if (c >= 'a' && c <= 'f') {
         digit = static_cast<std::uint32_t>(c - 'a' + 10);
       } else {
-        ThrowNotInteger(text);
+        return std::nullopt;
       }
-      if (value > 0x0FFFFFFFu) ThrowNotInteger(text);
+      if (value > 0x0FFFFFFFu) return std::nullopt;
       value = value * 16 + digit;
     }
     return static_cast<std::int32_t>(value);
   }
   bool negative = false;
   if (text[i] == '+' || text[i] == '-') negative = text[i++] == '-';
-  if (i == size) ThrowNotInteger(text);
+  if (i == size) return std::nullopt;
   // Accumulated as a magnitude so that -2147483648 fits.
   const std::uint32_t limit = negative ? 2147483648u : 2147483647u;
   std::uint32_t value = 0;
   for (; i < size; ++i) {
     const char c = text[i];
-    if (!IsDigit(c)) ThrowNotInteger(text);
+    if (!IsDigit(c)) return std::nullopt;
     const std::uint32_t digit = static_cast<std::uint32_t>(c - '0');
-    if (value > (limit - digit) / 10) ThrowNotInteger(text);
+    if (value > (limit - digit) / 10) return std::nullopt;
     value = value * 10 + digit;
   }
   return negative ? static_cast<std::int32_t>(0u - value) : static_cast<std::int32_t>(value);
+}
+
+std::int32_t TextToInteger(std::string_view text) {
+  const std::optional<std::int32_t> value = TryTextToInteger(text);
+  if (!value) throw EConvertError(NotIntegerMessage(text));
+  return *value;
 }
 
 namespace {

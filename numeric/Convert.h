@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,10 +19,17 @@ inline constexpr std::size_t kIntegerTextMax = 11;
 // optional sign, digits with the program's decimal separator, an optional
 // exponent. Raises EConvertError with the whole text in the message.
 Extended TextToExtended(std::string_view text);
+// The same reading without raising: nothing where TextToExtended raises.
+std::optional<Extended> TryTextToExtended(std::string_view text);
 
 // Reads a whole number: decimal with an optional sign, or "$" and up to eight
 // significant hexadecimal digits taken as 32 bits. Raises EConvertError.
 std::int32_t TextToInteger(std::string_view text);
+std::optional<std::int32_t> TryTextToInteger(std::string_view text);
+
+// The messages of the EConvertError the two readings raise for a refused text.
+std::string NotFloatMessage(std::string_view text);
+std::string NotIntegerMessage(std::string_view text);
 
 // General format with at most 15 significant digits; the program's decimal
 // separator. Writes into `out` (kExtendedTextMax bytes at least) and returns

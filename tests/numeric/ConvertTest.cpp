@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "numeric/Convert.h"
@@ -25,6 +26,9 @@ TEST(TextToExtended, ReadsTheFormsUsersType) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(static_cast<long double>(TextToExtended(c.text)), c.value);
+    const std::optional<Extended> read = TryTextToExtended(c.text);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(static_cast<long double>(*read), c.value);
   }
 }
 
@@ -49,6 +53,8 @@ TEST(TextToExtended, RejectsWithTheWholeText) {
     SCOPED_TRACE(text);
     EXPECT_EQ(ErrorOf([&] { TextToExtended(text); }),
               "'" + std::string(text) + "' is not a valid floating point value");
+    EXPECT_FALSE(TryTextToExtended(text).has_value());
+    EXPECT_EQ(NotFloatMessage(text), ErrorOf([&] { TextToExtended(text); }));
   }
 }
 
@@ -71,11 +77,13 @@ TEST(ConversionMessages, ReachingFourThousandNinetySevenCharactersIsRefused) {
   EXPECT_EQ(ErrorOf([&] { TextToExtended(fits_float); }).size(), 4096u);
   EXPECT_EQ(ErrorOf([&] { TextToExtended(too_long_float); }),
             "Format result longer than 4096 characters");
+  EXPECT_EQ(NotFloatMessage(too_long_float), "Format result longer than 4096 characters");
   const std::string fits_integer(4065, 'x');
   const std::string too_long_integer(4066, 'x');
   EXPECT_EQ(ErrorOf([&] { TextToInteger(fits_integer); }).size(), 4096u);
   EXPECT_EQ(ErrorOf([&] { TextToInteger(too_long_integer); }),
             "Format result longer than 4096 characters");
+  EXPECT_EQ(NotIntegerMessage(too_long_integer), "Format result longer than 4096 characters");
 }
 
 TEST(TextToInteger, ReadsDecimalAndHexadecimal) {
@@ -97,6 +105,7 @@ TEST(TextToInteger, ReadsDecimalAndHexadecimal) {
   for (const auto& [text, value] : cases) {
     SCOPED_TRACE(text);
     EXPECT_EQ(TextToInteger(text), value);
+    EXPECT_EQ(TryTextToInteger(text), std::optional<std::int32_t>(value));
   }
 }
 
@@ -108,6 +117,8 @@ TEST(TextToInteger, RejectsWithTheWholeText) {
     SCOPED_TRACE(text);
     EXPECT_EQ(ErrorOf([&] { TextToInteger(text); }),
               "'" + std::string(text) + "' is not a valid integer value");
+    EXPECT_FALSE(TryTextToInteger(text).has_value());
+    EXPECT_EQ(NotIntegerMessage(text), ErrorOf([&] { TextToInteger(text); }));
   }
 }
 
