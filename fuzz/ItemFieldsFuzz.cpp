@@ -60,6 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         index >= 0 && index < count ? Trimmed(parts[static_cast<std::size_t>(index)]) : "";
     Require(field == expected, "a field is its part of the line, trimmed", line);
   }
+  // The first eight fields, read in one walk.
+  FieldReader reader(line, separator);
+  for (int index = 0; index <= count && index < 8; ++index) {
+    const std::string_view expected =
+        index < count ? Trimmed(parts[static_cast<std::size_t>(index)]) : "";
+    Require(reader.Next() == expected, "the fields read in one walk are the fields", line);
+  }
   Require(TrimBlanks(line) == Trimmed(line), "trimming drops codes 0 to 32 at both ends", line);
 
   const std::vector<std::string_view> fields = Split(line, ';', 6);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/KeptStore.h"
 #include "registry/Registry.h"
 #include "registry/SqliteStore.h"
 #include "tools/wortwise-reg/RegText.h"
@@ -33,8 +34,7 @@ using fuzz::Require;
 // The store the changes are applied to, in memory; the harness's own connection keeps it there
 // between the importing session and the one that reads it back.
 constexpr const char* kStore = "/wortwise-fuzz/import.db";
-sqlite3* g_keeper = nullptr;
-sqlite3_file* g_keeper_file = nullptr;
+fuzz::KeptStore* g_store = nullptr;
 
 bool IsUtf8(std::string_view text) { return Utf16LeToUtf8(Utf8ToUtf16Le(text)) == text; }
 
@@ -137,7 +137,7 @@ bool Apply(TRegistry& registry, const std::vector<RegChange>& changes) {
 }
 
 void RequireStoreKeepsWhatWasSeen(const std::vector<RegChange>& changes) {
-  if (g_keeper_file->pMethods->xTruncate(g_keeper_file, 0) != SQLITE_OK) std::abort();
+  g_store->Empty();
   Snapshot seen;
   bool committed = false;
   {
@@ -167,13 +167,7 @@ void RequireStoreKeepsWhatWasSeen(const std::vector<RegChange>& changes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (sqlite3_open_v2(SqliteStore::MemoryUri(kStore).c_str(), &g_keeper,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr) != SQLITE_OK ||
-      sqlite3_file_control(g_keeper, "main", SQLITE_FCNTL_FILE_POINTER, &g_keeper_file) !=
-          SQLITE_OK ||
-      g_keeper_file == nullptr || g_keeper_file->pMethods == nullptr) {
-    std::abort();
-  }
+  g_store = new fuzz::KeptStore(kStore);
   return 0;
 }
 

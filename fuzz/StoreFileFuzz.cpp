@@ -17,6 +17,7 @@
 
 #include "app/WortwiseForm.h"
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/KeptStore.h"
 #include "persist/Fields.h"
 #include "registry/Registry.h"
 #include "registry/RegistryStore.h"
@@ -36,8 +37,7 @@ struct Item {
 
 // The program's store, kept in memory: every session the form opens finds it under this name.
 constexpr const char* kStore = "/wortwise-fuzz/registry.db";
-sqlite3* g_keeper = nullptr;            // holds the store between sessions
-sqlite3_file* g_keeper_file = nullptr;  // its bytes, written as the damaged file's
+fuzz::KeptStore* g_store = nullptr;  // written with the damaged file's bytes
 std::vector<Item> g_items;
 std::vector<std::string> g_layout;  // each box's text before anything is restored
 
@@ -73,28 +73,13 @@ std::set<std::string> TextsInFile() {
   return texts;
 }
 
-// The store's bytes become the input, as a file of those bytes would be found.
-void PutStoreBytes(const std::uint8_t* data, std::size_t size) {
-  const sqlite3_io_methods& io = *g_keeper_file->pMethods;
-  if (io.xTruncate(g_keeper_file, 0) != SQLITE_OK ||
-      (size > 0 && io.xWrite(g_keeper_file, data, static_cast<int>(size), 0) != SQLITE_OK)) {
-    std::abort();
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Every session of the program opens the store in memory, through the store's own code.
+  g_store = new fuzz::KeptStore(kStore);
   SetRegistryStoreSource(
       []() -> std::unique_ptr<RegistryStore> { return SqliteStore::InMemory(kStore); });
-  if (sqlite3_open_v2(SqliteStore::MemoryUri(kStore).c_str(), &g_keeper,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr) != SQLITE_OK ||
-      sqlite3_file_control(g_keeper, "main", SQLITE_FCNTL_FILE_POINTER, &g_keeper_file) !=
-          SQLITE_OK ||
-      g_keeper_file == nullptr || g_keeper_file->pMethods == nullptr) {
-    std::abort();
-  }
   SetErrorDisplay([](const std::string&, const std::string&) {});
 
   std::unique_ptr<TFormWortwiseMain> form = CreateMainForm();
@@ -120,7 +105,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  PutStoreBytes(data, size);
+  g_store->Put(data, size);
   const std::set<std::string> stored = TextsInFile();
 
   std::unique_ptr<TFormWortwiseMain> form = CreateMainForm();

@@ -28,4 +28,16 @@ std::string ExtractField(std::string_view text, int index, char separator) {
   return {};
 }
 
+std::string FieldReader::Next() {
+  if (done_) return {};
+  std::size_t end = text_.find(separator_, start_);
+  if (end == std::string_view::npos) {
+    end = text_.size();
+    done_ = true;
+  }
+  std::string field = TrimBlanks(text_.substr(start_, end - start_));
+  start_ = end + 1;
+  return field;
+}
+
 }  // namespace wortwise

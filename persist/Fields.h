@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,5 +15,20 @@ std::string TrimBlanks(std::string_view text);
 // from the start to the first separator; a negative index or one beyond the
 // last separator gives the empty text.
 std::string ExtractField(std::string_view text, int index, char separator);
+
+// The fields of `text` one after the other, as ExtractField gives them for the indexes 0, 1,
+// 2, ...: one walk over the text for all of them, where a call of ExtractField per field walks
+// from the start each time. Past the last field, Next gives the empty text.
+class FieldReader {
+ public:
+  FieldReader(std::string_view text, char separator) : text_(text), separator_(separator) {}
+  std::string Next();
+
+ private:
+  std::string_view text_;
+  char separator_;
+  std::size_t start_ = 0;
+  bool done_ = false;
+};
 
 }  // namespace wortwise

@@ -108,7 +108,9 @@ void ApplyInteger(TObject& object, const TPropInfo& property, std::string_view f
   std::optional<std::int32_t> value;
   if (Named(property, "TColor")) value = IdentToColor(field);
   if (Named(property, "TCursor")) value = IdentToCursor(field);
-  SetOrdProp(object, property, value ? *value : TextToInteger(field));
+  if (!value) value = TryTextToInteger(field);
+  // A text that is no number leaves the property as it is.
+  if (value) SetOrdProp(object, property, *value);
 }
 
 void ApplyEnumeration(TObject& object, const TPropInfo& property, std::string_view field) {
@@ -165,7 +167,9 @@ void ApplyField(TObject& object, const TPropInfo& property, std::string_view fie
       ApplyEnumeration(object, property, field);
       break;
     case tkFloat:
-      SetFloatProp(object, property, TextToExtended(field));
+      if (const std::optional<Extended> value = TryTextToExtended(field)) {
+        SetFloatProp(object, property, *value);
+      }
       break;
     case tkString:
       SetStrProp(object, property, field.substr(0, kShortStringMax));
@@ -213,13 +217,17 @@ void TextToProperty(TObject* object, const TPropInfo* property, std::string_view
     return;
   }
   const std::vector<const TPropInfo*> list = GetPropList(object->ClassType());
-  for (std::size_t n = 0; n < list.size(); ++n) {
-    const TPropInfo& p = *list[n];
-    if (property != nullptr && !SameTextAscii(p.name, property->name)) continue;
-    if (property == nullptr && (p.Kind() == tkClass || p.Kind() == tkMethod)) return;
-    const std::string field = property != nullptr
-                                  ? std::string(text)
-                                  : ExtractField(text, static_cast<int>(n), kFieldSeparator);
+  FieldReader fields(text, kFieldSeparator);
+  for (const TPropInfo* listed : list) {
+    const TPropInfo& p = *listed;
+    std::string field;
+    if (property == nullptr) {
+      if (p.Kind() == tkClass || p.Kind() == tkMethod) return;
+      field = fields.Next();  // field n of the text belongs to property n of the list
+    } else {
+      if (!SameTextAscii(p.name, property->name)) continue;
+      field = text;
+    }
     try {
       ApplyField(*object, p, field);
     } catch (...) {

@@ -51,5 +51,15 @@ TEST(ExtractField, GivesTheTrimmedTextBetweenTheNthAndNextSeparator) {
   }
 }
 
+TEST(FieldReader, GivesExtractFieldsFieldsInOneWalk) {
+  const char* texts[] = {"a;b;c", "a;;c", " a ; x y ;", ";", ";;", "", "  ", "a", "\x01a\x01;b"};
+  for (const char* text : texts) {
+    FieldReader reader(text, ';');
+    for (int index = 0; index < 6; ++index) {
+      EXPECT_EQ(reader.Next(), ExtractField(text, index, ';')) << text << " " << index;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace wortwise
