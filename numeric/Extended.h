@@ -33,11 +33,6 @@ class Extended {
   }
   friend constexpr Extended operator-(Extended a) { return Extended(-a.value_); }
 
-  Extended& operator+=(Extended b) { return *this = *this + b; }
-  Extended& operator-=(Extended b) { return *this = *this - b; }
-  Extended& operator*=(Extended b) { return *this = *this * b; }
-  Extended& operator/=(Extended b) { return *this = *this / b; }
-
   friend constexpr bool operator==(Extended a, Extended b) { return a.value_ == b.value_; }
   friend constexpr auto operator<=>(Extended a, Extended b) { return a.value_ <=> b.value_; }
 

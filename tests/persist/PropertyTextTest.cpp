@@ -9,8 +9,10 @@
 #include "controls/Controls.h"
 #include "numeric/DecimalSeparator.h"
 #include "objects/Font.h"
+#include "persist/IniOut.h"
 #include "persist/PropertyText.h"
 #include "tests/objects/Fixture.h"
+#include "tests/support/TestSupport.h"
 
 namespace wortwise {
 namespace {
@@ -469,6 +471,29 @@ TEST(EnumValueName, NamesTheOrdinalOrTheLowestValueOutsideTheRange) {
   for (const auto& [value, type, name] : cases) {
     EXPECT_EQ(EnumValueName(value, *type), name) << type->name << " " << value;
   }
+}
+
+TEST(EnumValueName, RefusesATypeThatIsNoEnumeration) {
+  EXPECT_EQ(ErrorOf([] { EnumValueName(0, kTypeInteger); }), "Type Integer is not an enumeration");
+}
+
+// An item line may name the persistence component's own list: it is read and written through
+// the property text like any string list, a line to each "|"-separated part.
+TEST(PropertyTextOfTheItems, IsTheListsLinesJoinedAndSplitAtBars) {
+  TForm form(nullptr);
+  auto* items_owner = new TIniOut(&form);
+  items_owner->SetName("IniOut1");
+  items_owner->Items().Add("EditOG;Text;1.050");
+  items_owner->Items().Add("EditFG;Text;1.010");
+  const TPropInfo* items = GetPropInfo(TIniOut::StaticClass(), "Items");
+  ASSERT_NE(items, nullptr);
+  CurrentForm = &form;
+  EXPECT_EQ(PropertyToText(items_owner, items), "EditOG;Text;1.050|EditFG;Text;1.010");
+  TextToProperty(items_owner, items, "a||b;c");
+  CurrentForm = nullptr;
+  ASSERT_EQ(items_owner->Items().Count(), 3);
+  EXPECT_EQ(items_owner->Items()[1], "");
+  EXPECT_EQ(items_owner->Items()[2], "b;c");
 }
 
 TEST(SetText, WritesNamesInOrderAndReadsAnyOccurrence) {
