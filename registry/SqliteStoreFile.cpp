@@ -1,0 +1,527 @@
+// The store file's life: where it lives, its folder and its creation, the connection, probing
+// and reading it whole, its schema, the write transaction, and a damaged file moved aside. The
+// key tree kept in it is SqliteStore.cpp's.
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <iterator>
+#include <stdexcept>
+#include <utility>
+
+#include "registry/SqliteStore.h"
+#include "registry/SqliteStorePrivate.h"
+
+namespace wortwise {
+
+using sqlite_store::Fold;
+using sqlite_store::RootId;
+using sqlite_store::Use;
+
+namespace {
+
+// How long a read waits for a lock another program holds: long enough for another instance to
+// finish its save (a few milliseconds, or a slow disk's fsync), short enough that a start does
+// not keep the user waiting; a start that gives up shows the defaults, and its close keeps the
+// stored figures.
+constexpr int kReadBusyTimeoutMs = 5000;
+// How long a write waits, the save at close above all: well beyond any write of ours (an import
+// of many thousand values holds the store for about a second), so that a close while
+// `wortwise-reg` imports still saves; a store held longer than this is held by something stuck.
+constexpr int kWriteBusyTimeoutMs = 30000;
+
+// The tables of schema 1, as CREATE TABLE gives them and sqlite_schema keeps them, word for word.
+// Names compare as the Windows registry compares them (ASCII letters without regard to case) and
+// keep the spelling they were first given. Value rows keep their insertion order, which is the
+// order in which they are listed.
+constexpr const char* kKeysTable =
+    "CREATE TABLE reg_keys ("
+    "  id INTEGER PRIMARY KEY,"
+    "  parent INTEGER REFERENCES reg_keys(id) ON DELETE CASCADE,"
+    "  name TEXT NOT NULL COLLATE NOCASE,"
+    "  UNIQUE (parent, name))";
+constexpr const char* kValuesTable =
+    "CREATE TABLE reg_values ("
+    "  key_id INTEGER NOT NULL REFERENCES reg_keys(id) ON DELETE CASCADE,"
+    "  name TEXT NOT NULL COLLATE NOCASE,"
+    "  type INTEGER NOT NULL,"
+    "  data BLOB NOT NULL,"
+    "  UNIQUE (key_id, name))";
+
+bool IsDamage(int rc) {
+  rc &= 0xff;
+  return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Creates the folder and any missing folder above it, each private to the user as the XDG base
+// directory rules of freedesktop.org ask of the configuration folders.
+bool MakeFolders(const std::string& folder) {
+  for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    const std::string prefix = folder.substr(0, slash);
+    if (!prefix.empty() && ::mkdir(prefix.c_str(), 0700) == 0) {
+      ::chmod(prefix.c_str(), 0700);  // whatever the umask took away
+    } else if (errno != EEXIST) {
+      return false;
+    }
+    if (slash == std::string::npos) break;
+  }
+  struct stat st;
+  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The store is its owner's alone, whatever mode a folder or file was found with (made by hand,
+// copied, restored from a backup): others' bits are taken away, the owner's kept (a file its
+// owner made read-only stays so). Only what this user owns and reaches without a symbolic link:
+// a link's target may be shared on purpose, or not ours to change.
+void KeepPrivate(const std::string& path, mode_t allowed, bool folder) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || st.st_uid != ::geteuid()) return;
+  if (folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) return;
+  const mode_t mode = st.st_mode & 07777;
+  if ((mode & ~allowed) == 0) return;
+  // Never through a link that took the entry's place meanwhile.
+  ::fchmodat(AT_FDCWD, path.c_str(), mode & allowed, AT_SYMLINK_NOFOLLOW);
+}
+
+bool IsLink(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool CreateFilePrivately(const std::string& file) {
+  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd >= 0) {
+    const bool ok = ::fchmod(fd, 0600) == 0;
+    ::close(fd);
+    return ok;
+  }
+  return errno == EEXIST;  // another instance was first
+}
+
+std::string UtcStamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  ::gmtime_r(&now, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &tm);
+  return text;
+}
+
+}  // namespace
+
+SqliteStore::SqliteStore(std::string file, std::string no_place)
+    : file_(std::move(file)), no_place_(std::move(no_place)) {}
+
+std::string SqliteStore::MemoryUri(const std::string& name) {
+  const bool valid =
+      name.size() > 1 && name[0] == '/' && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '.' || c == '_' || c == '/' || c == '-';
+      });
+  if (!valid) throw std::invalid_argument("Invalid name for a store in memory: '" + name + "'");
+  return "file:" + name + "?vfs=memdb";
+}
+
+std::unique_ptr<SqliteStore> SqliteStore::InMemory(const std::string& name) {
+  MemoryUri(name);  // checks the name
+  auto store = std::make_unique<SqliteStore>(name);
+  store->memory_ = true;
+  return store;
+}
+
+SqliteStore::~SqliteStore() {
+  if (in_transaction_) Exec("ROLLBACK");
+  CloseConnection();
+}
+
+sqlite3_stmt* SqliteStore::Statement(const char* sql) {
+  auto it = statements_.find(sql);
+  if (it != statements_.end()) return it->second;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    return nullptr;
+  }
+  statements_.emplace(sql, stmt);
+  return stmt;
+}
+
+bool SqliteStore::Exec(const char* sql) {
+  return db_ && sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool SqliteStore::OpenConnection(bool create) {
+  if (create && !memory_ && !CreateFilePrivately(file_)) return false;
+  // SQLite would take a device (a link to /dev/null, say) for an empty database and create its
+  // journal beside the device; a symbolic link to a store elsewhere is followed.
+  struct stat st;
+  if (!memory_ && ::stat(file_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    not_a_file_ = true;
+    return false;
+  }
+  // Never SQLITE_OPEN_CREATE: the file is made above, with its mode, or not at all.
+  const int opened = memory_ ? sqlite3_open_v2(MemoryUri(file_).c_str(), &db_,
+                                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr)
+                             : sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+  if (opened != SQLITE_OK) {
+    CloseConnection();
+    return false;
+  }
+  sqlite3_busy_timeout(db_, kReadBusyTimeoutMs);
+  Exec("PRAGMA foreign_keys = ON");
+  return true;
+}
+
+void SqliteStore::CloseConnection() {
+  for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+  statements_.clear();
+  if (db_) sqlite3_close_v2(db_);
+  db_ = nullptr;
+}
+
+SqliteStore::Check SqliteStore::CheckSchema() {
+  {
+    // Cheap on a store of a few pages, and it finds a truncated file before anything trusts it.
+    // The full check, not the quick one: an index out of step with its table lets a save add a
+    // second row under a name instead of replacing the first, and the next start reads the old.
+    Use check(Statement("PRAGMA integrity_check(1)"));
+    if (!check) return IsDamage(sqlite3_errcode(db_)) ? Check::Unreadable : Check::Error;
+    const int rc = check.Step();
+    if (rc != SQLITE_ROW) return IsDamage(rc) ? Check::Unreadable : Check::Error;
+    if (check.ColumnBytes(0) != "ok") return Check::Unreadable;
+  }
+  std::int64_t version = 0;
+  {
+    Use pragma(Statement("PRAGMA user_version"));
+    if (!pragma) return Check::Error;
+    const int rc = pragma.Step();
+    if (rc != SQLITE_ROW) return IsDamage(rc) ? Check::Unreadable : Check::Error;
+    version = pragma.ColumnInt(0);
+  }
+  // Ours only when it holds our two tables exactly as we make them, their two unique indexes,
+  // and nothing else but SQLite's statistics: a database with our table names and other
+  // columns, constraints or triggers would fail every read or write later on.
+  Use tables(Statement(
+      "SELECT count(*),"
+      " coalesce(sum(type = 'table' AND ((name = 'reg_keys' AND sql = ?1) OR"
+      "                                  (name = 'reg_values' AND sql = ?2))), 0),"
+      " coalesce(sum(type = 'index' AND sql IS NULL AND tbl_name IN ('reg_keys', 'reg_values')),"
+      "          0),"
+      " coalesce(sum(type = 'table' AND name LIKE 'sqlite\\_stat_' ESCAPE '\\'), 0) "
+      "FROM sqlite_schema"));
+  if (!tables) return Check::Error;
+  tables.Text(1, kKeysTable).Text(2, kValuesTable);
+  const int rc = tables.Step();
+  if (rc != SQLITE_ROW) return IsDamage(rc) ? Check::Unreadable : Check::Error;
+  const std::int64_t objects = tables.ColumnInt(0);
+  const std::int64_t tables_ours = tables.ColumnInt(1);
+  const std::int64_t indexes_ours = tables.ColumnInt(2);
+  const std::int64_t statistics = tables.ColumnInt(3);
+  if (version == 0 && objects == 0) return Check::NoSchema;
+  if (version == kSchemaVersion && tables_ours == 2 && indexes_ours == 2 &&
+      objects == tables_ours + indexes_ours + statistics) {
+    return Check::Ok;
+  }
+  // A newer schema, or somebody else's database.
+  return Check::Unreadable;
+}
+
+bool SqliteStore::CreateSchema() {
+  const std::string schema =
+      std::string(kKeysTable) + ";" + kValuesTable + ";PRAGMA user_version = 1;";
+  static_assert(kSchemaVersion == 1, "the schema text sets user_version");
+  if (!Exec(schema.c_str())) return false;
+  for (RegistryRoot root : kRegistryRoots) {
+    Use insert(Statement("INSERT INTO reg_keys (id, parent, name) VALUES (?1, NULL, ?2)"));
+    if (!insert) return false;
+    insert.Int(1, static_cast<std::int64_t>(RootId(root))).Text(2, RegistryRootName(root));
+    if (insert.Step() != SQLITE_DONE) return false;
+  }
+  return true;
+}
+
+SqliteStore::Check SqliteStore::LoadMirror() {
+  mirrored_ = false;
+  keys_.clear();
+  children_.clear();
+  values_.clear();
+  {
+    Use query(Statement("SELECT id, parent, name FROM reg_keys"));
+    if (!query) return IsDamage(sqlite3_errcode(db_)) ? Check::Unreadable : Check::Error;
+    int rc;
+    while ((rc = query.Step()) == SQLITE_ROW) {
+      const auto id = static_cast<Key>(query.ColumnInt(0));
+      const auto parent = static_cast<Key>(query.ColumnInt(1));  // 0 for a root
+      std::string name = query.ColumnBytes(2);
+      if (parent != 0) children_.emplace(std::make_pair(parent, Fold(name)), id);
+      keys_.emplace(id, KeyRow{parent, std::move(name)});
+    }
+    if (rc != SQLITE_DONE) return IsDamage(rc) ? Check::Unreadable : Check::Error;
+  }
+  Use query(Statement("SELECT key_id, name, type, data FROM reg_values ORDER BY key_id, rowid"));
+  if (!query) return IsDamage(sqlite3_errcode(db_)) ? Check::Unreadable : Check::Error;
+  int rc;
+  while ((rc = query.Step()) == SQLITE_ROW) {
+    ValueList& list = values_[static_cast<Key>(query.ColumnInt(0))];
+    list.listed.push_back({query.ColumnBytes(1), static_cast<RegistryType>(query.ColumnInt(2)),
+                           query.ColumnBytes(3)});
+    list.by_name.emplace(Fold(list.listed.back().name), std::prev(list.listed.end()));
+  }
+  if (rc != SQLITE_DONE) return IsDamage(rc) ? Check::Unreadable : Check::Error;
+  mirrored_ = true;
+  return Check::Ok;
+}
+
+void SqliteStore::Probe() {
+  if (file_.empty()) {
+    state_ = State::Absent;
+    return;
+  }
+  if (!OpenConnection(false)) {
+    state_ = Exists(file_) ? State::Unavailable : State::Absent;
+    return;
+  }
+  // One read transaction for the checks and the whole content: one lock, one consistent state.
+  Check check = Exec("BEGIN") ? CheckSchema() : Check::Error;
+  if (check == Check::Ok) check = LoadMirror();
+  if (!sqlite3_get_autocommit(db_)) Exec("COMMIT");
+  switch (check) {
+    case Check::Ok:
+      state_ = State::Ready;
+      break;
+    case Check::NoSchema:
+      state_ = State::Empty;
+      break;
+    case Check::Unreadable:
+      state_ = State::Unreadable;
+      CloseConnection();
+      break;
+    case Check::Error:
+      state_ = State::Unavailable;
+      CloseConnection();
+      break;
+  }
+}
+
+bool SqliteStore::Readable() {
+  if (state_ == State::Unprobed) Probe();
+  if (state_ != State::Ready) return false;
+  if (!mirrored_) {
+    // Dropped with a rolled-back transaction: read again what the file holds now.
+    const bool own = !in_transaction_ && Exec("BEGIN");
+    const Check check = LoadMirror();
+    if (own) Exec("COMMIT");
+    if (check != Check::Ok) return false;
+  }
+  return true;
+}
+
+// A store in memory has no place to keep damaged content aside: it is dropped, once no other
+// connection reads or writes it.
+bool SqliteStore::DropMemory() {
+  sqlite3* db = nullptr;
+  sqlite3_file* file = nullptr;
+  bool dropped = false;
+  if (sqlite3_open_v2(MemoryUri(file_).c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI,
+                      nullptr) == SQLITE_OK &&
+      sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file &&
+      file->pMethods && file->pMethods->xLock(file, SQLITE_LOCK_SHARED) == SQLITE_OK) {
+    dropped = file->pMethods->xLock(file, SQLITE_LOCK_EXCLUSIVE) == SQLITE_OK &&
+              file->pMethods->xTruncate(file, 0) == SQLITE_OK;
+    file->pMethods->xUnlock(file, SQLITE_LOCK_NONE);
+  }
+  sqlite3_close_v2(db);
+  return dropped;
+}
+
+bool SqliteStore::MoveAside() {
+  if (memory_) return DropMemory();
+  const std::string stamp = file_ + ".unreadable-" + UtcStamp();
+  std::string target = stamp;
+  for (int n = 2; Exists(target); ++n) {
+    if (n > 99) return false;
+    target = stamp + "-" + std::to_string(n);
+  }
+  if (std::rename(file_.c_str(), target.c_str()) != 0 && errno != ENOENT) return false;
+  // A journal or WAL beside the file belongs to it; left here it would be played into the new
+  // store.
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+    const std::string companion = file_ + suffix;
+    if (Exists(companion) && std::rename(companion.c_str(), (target + suffix).c_str()) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool SqliteStore::BeginWrite() {
+  if (in_transaction_) return true;
+  if (broken_ || file_.empty()) return false;
+  if (StartWrite()) return true;
+  // The write is lost, so later ones must not land on their own: a save would otherwise keep
+  // part of its figures (those written once a lock held elsewhere went away), and every later
+  // write would wait out the busy timeout again.
+  broken_ = true;
+  return false;
+}
+
+bool SqliteStore::StartWrite() {
+  // A save need not look at the file before it holds the lock: everything is checked under it.
+  if (state_ == State::Unprobed && !db_ && !OpenConnection(false)) {
+    state_ = Exists(file_) ? State::Unavailable : State::Absent;
+  }
+
+  // Twice at most: a file found damaged only once the lock is ours is moved aside and replaced.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (state_ == State::Unreadable) {
+      CloseConnection();
+      if (!MoveAside()) return false;
+      state_ = State::Absent;
+    }
+    if (!db_) {
+      const std::size_t slash = file_.rfind('/');
+      if (!memory_ && slash != std::string::npos && slash > 0 &&
+          !MakeFolders(file_.substr(0, slash))) {
+        return false;
+      }
+      if (!OpenConnection(true)) return false;
+    }
+    if (sqlite3_db_readonly(db_, "main") == 1) return false;
+    sqlite3_busy_timeout(db_, kWriteBusyTimeoutMs);
+    // The folder first: once it is private, nobody else can put a link in place of the file.
+    // The journal SQLite makes takes the file's mode; one left by a crash is narrowed too.
+    if (const std::size_t slash = file_.rfind('/');
+        !memory_ && slash != std::string::npos && slash > 0) {
+      KeepPrivate(file_.substr(0, slash), 0700, true);
+    }
+    if (!memory_ && !IsLink(file_)) {
+      KeepPrivate(file_, 0600, false);
+      KeepPrivate(file_ + "-journal", 0600, false);
+    }
+    // A rollback journal rather than WAL: a reader then never leaves -wal/-shm files behind, and
+    // FULL syncs the journal before the file is touched, so a power cut keeps the old or the new.
+    // Set for writing only: the pragma reads the schema, which while another program holds the
+    // file waits out the busy timeout, and a start that only reads would wait twice.
+    // IMMEDIATE takes the write lock now: a second instance saving at the same moment waits
+    // here for the first to commit, instead of both reading and then failing to upgrade.
+    if (!Exec("PRAGMA synchronous = FULL") ||
+        sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      if (IsDamage(sqlite3_errcode(db_))) {
+        state_ = State::Unreadable;
+        continue;
+      }
+      return false;
+    }
+    // Looked at again under the lock: another instance may have created, changed or replaced
+    // the file since it was read.
+    Check check = CheckSchema();
+    if (check == Check::NoSchema) check = CreateSchema() ? Check::Ok : Check::Error;
+    if (check == Check::Ok) check = LoadMirror();
+    if (check == Check::Ok) {
+      state_ = State::Ready;
+      in_transaction_ = true;
+      return true;
+    }
+    Exec("ROLLBACK");
+    mirrored_ = false;
+    if (check == Check::Error) return false;
+    state_ = State::Unreadable;
+  }
+  return false;
+}
+
+void SqliteStore::NoteFailure() {
+  if (in_transaction_ && sqlite3_get_autocommit(db_)) {
+    in_transaction_ = false;
+    broken_ = true;
+    mirrored_ = false;
+  }
+}
+
+bool SqliteStore::Commit() {
+  if (!in_transaction_) {
+    const bool ok = !broken_;
+    broken_ = false;
+    return ok;
+  }
+  in_transaction_ = false;
+  if (Exec("COMMIT")) return true;
+  // The journal still holds the old pages; rolling back leaves the file as it was.
+  if (!sqlite3_get_autocommit(db_)) Exec("ROLLBACK");
+  mirrored_ = false;
+  return false;
+}
+
+void SqliteStore::Rollback() {
+  if (in_transaction_) {
+    Exec("ROLLBACK");
+    mirrored_ = false;
+  }
+  in_transaction_ = false;
+  broken_ = false;
+}
+
+std::string SqliteStore::Problem() {
+  if (file_.empty()) return no_place_;
+  if (state_ == State::Unprobed) Probe();
+  if (not_a_file_) {
+    return file_ + " is not a regular file; the figures are neither read from it nor saved to it";
+  }
+  if (state_ == State::Unreadable) {
+    return file_ + " is damaged or was written by a newer program; the next change moves it aside";
+  }
+  if (state_ == State::Unavailable) return file_ + " cannot be read (permissions, or locked)";
+  return {};
+}
+
+namespace {
+
+// Where the store lives, or why it has none. The XDG base directory rules ignore a relative
+// XDG_CONFIG_HOME; a relative HOME is ignored the same way, or the store would move with the
+// folder the program was started in.
+struct Place {
+  std::string file;
+  std::string problem;
+};
+
+Place DefaultPlace() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  std::string folder;
+  if (config && config[0] == '/') {
+    folder = config;
+  } else if (home && home[0] == '/') {
+    folder = std::string(home) + "/.config";
+  } else if (home && *home) {
+    return {{},
+            "the store has no place: HOME (" + std::string(home) +
+                ") is not an absolute path, and XDG_CONFIG_HOME does not name one either"};
+  } else {
+    return {{},
+            "the store has no place: neither XDG_CONFIG_HOME nor HOME is set to an absolute path"};
+  }
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return {folder + "/wortwise/registry.db", {}};
+}
+
+}  // namespace
+
+std::string DefaultRegistryStoreLocation() { return DefaultPlace().file; }
+
+std::unique_ptr<RegistryStore> OpenDefaultRegistryStore() {
+  Place place = DefaultPlace();
+  return std::make_unique<SqliteStore>(std::move(place.file), std::move(place.problem));
+}
+
+}  // namespace wortwise
