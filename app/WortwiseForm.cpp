@@ -166,6 +166,8 @@ TEdit* MainWindowOGBox() { return FormWortwiseMain->EditOG; }
 
 }  // namespace
 
+std::span<const std::string_view> RememberedItemLines() { return kRememberedItems; }
+
 TFormWortwiseMain::TFormWortwiseMain(TComponent* owner) : TForm(owner) {
   FormWortwiseMain = this;
   SetOriginalGravityBox(&MainWindowOGBox);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <span>
+#include <string_view>
 
 #include "calc/Brewing.h"
 #include "controls/Application.h"
@@ -92,6 +94,11 @@ class TFormWortwiseMain : public TForm {
 // The program's one main window; set as soon as its construction starts, so
 // that code run while it is being created already reaches it.
 extern TFormWortwiseMain* FormWortwiseMain;
+
+// What IniOut1 remembers, one item line per input box ("component;property;default;key path;
+// value name;reserved;no-save flag"): the list the window is built with, for the tests and
+// benchmarks to follow.
+std::span<const std::string_view> RememberedItemLines();
 
 // The window's caption: the program's name, 21 blanks, the revision.
 inline constexpr const char* kMainCaption = "Wortwise                     rev 2.0";

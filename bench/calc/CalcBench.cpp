@@ -15,34 +15,17 @@
 #include "app/WortwiseForm.h"
 #include "bench/RatioReporter.h"
 #include "calc/Brewing.h"
+#include "tests/support/RememberedItems.h"
 
 namespace {
 
 using namespace wortwise;
 
+// The defaults of the window's items, as a first run restores them.
 void AssignFirstRunInputs(TFormWortwiseMain& f) {
-  TEdit* const boxes[] = {f.EditHopBoilTime1,
-                          f.EditHopQuantity1,
-                          f.EditHopPercentAA1,
-                          f.EditHopBoilTime2,
-                          f.EditHopQuantity2,
-                          f.EditHopPercentAA2,
-                          f.EditHopBoilTime3,
-                          f.EditHopQuantity3,
-                          f.EditHopPercentAA3,
-                          f.EditHopBoilTime4,
-                          f.EditHopQuantity4,
-                          f.EditHopPercentAA4,
-                          f.EditGrain1,
-                          f.EditGrain2,
-                          f.EditGrain3,
-                          f.EditGrain4,
-                          f.EditOG,
-                          f.EditVol,
-                          f.EditTG};
-  const char* const texts[] = {"90", "2",   "6.6", "60",  "2", "6.6", "30",    "2",    "6.6",  "10",
-                               "2",  "6.6", "20",  "1.5", "0", "0",   "1.050", "11.5", "1.010"};
-  for (int i = 0; i < 19; ++i) boxes[i]->SetText(texts[i]);
+  for (const wortwise::testing::RememberedItem& item : wortwise::testing::RememberedItems()) {
+    static_cast<TEdit*>(f.FindComponent(item.box))->SetText(item.default_text);
+  }
 }
 
 void BM_Recompute(benchmark::State& state) {

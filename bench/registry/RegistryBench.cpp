@@ -17,37 +17,13 @@
 #include "app/WortwiseForm.h"
 #include "bench/RatioReporter.h"
 #include "registry/Registry.h"
+#include "tests/support/RememberedItems.h"
 
 namespace {
 
 using namespace wortwise;
-
-struct Item {
-  const char* key;
-  const char* name;
-};
-
-constexpr Item kItems[19] = {
-    {"Software\\Quorvik\\Wortwise\\Hop Addition 1", "Boil Time"},
-    {"Software\\Quorvik\\Wortwise\\Hop Addition 1", "Quantity"},
-    {"Software\\Quorvik\\Wortwise\\Hop Addition 1", "Alpha Acid"},
-    {"Software\\Quorvik\\Wortwise\\Hop Addition 2", "Boil Time"},
-    {"Software\\Quorvik\\Wortwise\\Hop Addition 2", "Quantity"},
-    {"Software\\Quorvik\\Wortwise\\Hop Addition 2", "Alpha Acid"},
-    {"Software\\Quorvik\\Wortwise\\Hop Addition 3", "Boil Time"},
-    {"Software\\Quorvik\\Wortwise\\Hop Addition 3", "Quantity"},
-    {"Software\\Quorvik\\Wortwise\\Hop Addition 3", "Alpha Acid"},
-    {"Software\\Quorvik\\Wortwise\\Hop Addition 4", "Boil Time"},
-    {"Software\\Quorvik\\Wortwise\\Hop Addition 4", "Quantity"},
-    {"Software\\Quorvik\\Wortwise\\Hop Addition 4", "Alpha Acid"},
-    {"Software\\Quorvik\\Wortwise\\Grain", "Grain 1"},
-    {"Software\\Quorvik\\Wortwise\\Grain", "Grain 2"},
-    {"Software\\Quorvik\\Wortwise\\Grain", "Grain 3"},
-    {"Software\\Quorvik\\Wortwise\\Grain", "Grain 4"},
-    {"Software\\Quorvik\\Wortwise\\Wort", "OG"},
-    {"Software\\Quorvik\\Wortwise\\Wort", "Volume"},
-    {"Software\\Quorvik\\Wortwise\\Wort", "TG"},
-};
+using wortwise::testing::RememberedItem;
+using wortwise::testing::RememberedItems;
 
 // A throw-away folder for the store and the baseline's file, removed at exit.
 struct TempFolder {
@@ -71,7 +47,7 @@ const std::string& Folder() {
 void Save(int round) {
   const std::string text = std::to_string(round);
   TRegistry registry;
-  for (const Item& item : kItems) {
+  for (const RememberedItem& item : RememberedItems()) {
     registry.CloseKey();
     if (registry.OpenKey(item.key, true)) registry.WriteString(item.name, text);
   }
@@ -80,7 +56,7 @@ void Save(int round) {
 std::size_t Load() {
   std::size_t length = 0;
   TRegistry registry;
-  for (const Item& item : kItems) {
+  for (const RememberedItem& item : RememberedItems()) {
     registry.CloseKey();
     if (registry.OpenKey(item.key, false) && registry.ValueExists(item.name)) {
       length += registry.ReadString(item.name).size();
@@ -150,9 +126,9 @@ void BM_BareTransaction19Rows(benchmark::State& state) {
   for (auto _ : state) {
     const std::string text = std::to_string(++round);
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    for (const Item& item : kItems) {
-      sqlite3_bind_text(insert, 1, item.key, -1, SQLITE_STATIC);
-      sqlite3_bind_text(insert, 2, item.name, -1, SQLITE_STATIC);
+    for (const RememberedItem& item : RememberedItems()) {
+      sqlite3_bind_text(insert, 1, item.key.c_str(), -1, SQLITE_STATIC);
+      sqlite3_bind_text(insert, 2, item.name.c_str(), -1, SQLITE_STATIC);
       sqlite3_bind_blob(insert, 3, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
       sqlite3_step(insert);
       sqlite3_reset(insert);

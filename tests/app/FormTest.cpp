@@ -8,6 +8,7 @@
 #include "app/WortwiseForm.h"
 #include "numeric/Convert.h"
 #include "numeric/DecimalSeparator.h"
+#include "tests/support/RememberedItems.h"
 #include "tests/support/TestSupport.h"
 
 namespace wortwise {
@@ -43,18 +44,12 @@ class FormTest : public ::testing::Test {
     return edit;
   }
 
-  // The figures a first run restores, assigned as the restore assigns them.
+  // The figures a first run restores (the defaults of the window's items), assigned as the
+  // restore assigns them.
   void AssignFirstRunInputs() {
-    const std::pair<const char*, const char*> inputs[] = {
-        {"EditHopBoilTime1", "90"}, {"EditHopQuantity1", "2"}, {"EditHopPercentAA1", "6.6"},
-        {"EditHopBoilTime2", "60"}, {"EditHopQuantity2", "2"}, {"EditHopPercentAA2", "6.6"},
-        {"EditHopBoilTime3", "30"}, {"EditHopQuantity3", "2"}, {"EditHopPercentAA3", "6.6"},
-        {"EditHopBoilTime4", "10"}, {"EditHopQuantity4", "2"}, {"EditHopPercentAA4", "6.6"},
-        {"EditGrain1", "20"},       {"EditGrain2", "1.5"},     {"EditGrain3", "0"},
-        {"EditGrain4", "0"},        {"EditOG", "1.050"},       {"EditVol", "11.5"},
-        {"EditTG", "1.010"},
-    };
-    for (const auto& [name, text] : inputs) Box(name)->SetText(text);
+    for (const testing::RememberedItem& item : testing::RememberedItems()) {
+      Box(item.box)->SetText(item.default_text);
+    }
   }
 
   std::map<std::string, std::string> Results() {

@@ -19,34 +19,33 @@
 #include <vector>
 
 #include "app/WortwiseForm.h"
-#include "persist/Fields.h"
 #include "registry/Registry.h"
 #include "tests/faults/FaultyDisk.h"
+#include "tests/support/StoreFixture.h"
 
 namespace wortwise::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using Figures = std::vector<std::string>;
+// The remembered boxes' texts, by box name.
+using Figures = BoxTexts;
 
 // One figure per remembered box, different from box to box and from one set to the next.
 Figures Set(int set) {
   Figures figures;
-  for (int box = 0; box < 19; ++box) figures.push_back(std::to_string(set * 100 + box));
+  int box = 0;
+  for (const RememberedItem& item : RememberedItems()) {
+    figures[item.box] = std::to_string(set * 100 + box++);
+  }
   return figures;
 }
 
-class StoreFault : public ::testing::Test {
+// The store of the test's own (StoreFixture), on a small file system of its own where a test
+// asks for one, and the error box's texts caught.
+class StoreFault : public StoreFixture {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "wortwise-faults-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    config_ = root_ + "/config";
-    folder_ = config_ + "/wortwise";
-    db_ = folder_ + "/registry.db";
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME")) saved_xdg_ = xdg;
-    ::setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+    StoreFixture::SetUp();
     SetErrorDisplay(
         [this](const std::string&, const std::string& text) { shown_.push_back(text); });
   }
@@ -54,28 +53,25 @@ class StoreFault : public ::testing::Test {
   void TearDown() override {
     SetErrorDisplay(nullptr);
     if (mounted_) ::umount2(config_.c_str(), MNT_DETACH);
-    ::setenv("XDG_CONFIG_HOME", saved_xdg_.c_str(), 1);
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
+    StoreFixture::TearDown();
   }
 
-  // The nineteen boxes the window remembers, in the order of its items.
-  static std::vector<TEdit*> Remembered(TFormWortwiseMain& form) {
-    std::vector<TEdit*> boxes;
-    const TStringList& items = form.IniOut1->Items();
-    for (int i = 0; i < items.Count(); ++i) {
-      boxes.push_back(dynamic_cast<TEdit*>(form.FindComponent(ExtractField(items[i], 0, ';'))));
-    }
-    return boxes;
+  static TEdit* Box(TFormWortwiseMain& form, const std::string& name) {
+    return dynamic_cast<TEdit*>(form.FindComponent(name));
   }
+  // What the remembered boxes show.
   static Figures Shown(TFormWortwiseMain& form) {
     Figures figures;
-    for (TEdit* box : Remembered(form)) figures.push_back(box->Text());
+    for (const RememberedItem& item : RememberedItems()) {
+      figures[item.box] = Box(form, item.box)->Text();
+    }
     return figures;
   }
+  // Typed into the remembered boxes, in the order of the window's items.
   static void Type(TFormWortwiseMain& form, const Figures& figures) {
-    const std::vector<TEdit*> boxes = Remembered(form);
-    for (std::size_t i = 0; i < boxes.size(); ++i) boxes[i]->UserEdit(figures[i]);
+    for (const RememberedItem& item : RememberedItems()) {
+      Box(form, item.box)->UserEdit(figures.at(item.box));
+    }
   }
 
   // A run of the program: started, the figures typed, the window closed.
@@ -98,14 +94,6 @@ class StoreFault : public ::testing::Test {
     return ok;
   }
 
-  std::vector<std::string> FolderEntries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    return names;
-  }
-
   // The configuration folder on a file system of its own, `size` bytes large, in a private
   // mount namespace so that nothing outside this test sees it. False where mounting is not
   // allowed.
@@ -124,11 +112,9 @@ class StoreFault : public ::testing::Test {
     ASSERT_EQ(::mount(nullptr, config_.c_str(), nullptr, MS_REMOUNT | flags, nullptr), 0);
   }
 
-  std::string root_, config_, folder_, db_;
   std::vector<std::string> shown_;  // the texts the error box showed
 
  private:
-  std::string saved_xdg_;
   bool mounted_ = false;
 };
 
@@ -170,7 +156,7 @@ TEST_F(StoreFault, ADiskFailingAtAnyWriteOrSyncOfASaveKeepsThePreviousFigures) {
       ++failed_saves;
       ASSERT_EQ(now, before) << "the previous figures, all of them";
       EXPECT_TRUE(IntegrityOk());
-      EXPECT_EQ(FolderEntries(), std::vector<std::string>{"registry.db"});
+      EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"registry.db"});
       ASSERT_LT(nth, 1000) << "the save never ends";
     }
     EXPECT_GT(failed_saves, 0) << "no save reached the fault";
@@ -186,12 +172,12 @@ TEST_F(StoreFault, AFullFileSystemKeepsThePreviousFigures) {
   const Figures before = Set(1);
   Run(before);
   Figures after = Set(2);
-  after[16] = std::string(1 << 20, '7');
+  after["EditOG"] = std::string(1 << 20, '7');
   Run(after);
   EXPECT_EQ(Restored(), before);
   EXPECT_TRUE(IntegrityOk());
-  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"registry.db"});
-  after[16] = "1.052";
+  EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"registry.db"});
+  after["EditOG"] = "1.052";
   Run(after);
   EXPECT_EQ(Restored(), after) << "a save that fits";
 }
@@ -329,7 +315,7 @@ TEST_F(StoreFault, AStartWhileAnotherProgramHoldsTheStoreDoesNotOverwriteTheFigu
 TEST_F(StoreFault, AFailedCommitLeavesTheSessionAndTheNextWithThePreviousFigures) {
   Run(Set(1));
   const std::string key = "Software\\Quorvik\\Wortwise\\Wort";
-  const std::string before = Set(1)[16];  // the original gravity
+  const std::string before = Set(1).at("EditOG");
   TFaultyDisk disk;
   disk.StopTheClock();
   TRegistry session;
@@ -358,7 +344,7 @@ TEST_F(StoreFault, AFailedCommitLeavesTheSessionAndTheNextWithThePreviousFigures
 
 TEST_F(StoreFault, AMegabyteInABoxIsSavedAndRestoredWhole) {
   Figures figures = Set(1);
-  figures[16] = std::string(1 << 20, '1');  // the original gravity
+  figures["EditOG"] = std::string(1 << 20, '1');
   Run(figures);
   EXPECT_EQ(Restored(), figures);
   ASSERT_FALSE(shown_.empty());

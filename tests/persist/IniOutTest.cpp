@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,52 +11,66 @@
 #include "persist/IniOut.h"
 #include "persist/PropertyText.h"
 #include "registry/Registry.h"
-
-#ifdef _WIN32
-#include "tests/support/ScratchRegistry.h"
-#else
-#include <unistd.h>
-#endif
+#include "tests/support/StoreFixture.h"
 
 namespace wortwise {
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr const char* kHop1 = "Software\\Quorvik\\Wortwise\\Hop Addition 1";
+constexpr const char* kHop2 = "Software\\Quorvik\\Wortwise\\Hop Addition 2";
+constexpr const char* kHop3 = "Software\\Quorvik\\Wortwise\\Hop Addition 3";
+constexpr const char* kHop4 = "Software\\Quorvik\\Wortwise\\Hop Addition 4";
+constexpr const char* kGrain = "Software\\Quorvik\\Wortwise\\Grain";
 constexpr const char* kWort = "Software\\Quorvik\\Wortwise\\Wort";
 
-// Every test gets a store of its own: a fresh configuration folder, or on Windows fresh keys in
-// place of the registry roots.
-class StoreFixture : public ::testing::Test {
+// What the window remembers, written out here and nowhere else: the expectation its own item
+// list (app/WortwiseForm.cpp) is checked against. The other suites take the list from the window
+// (tests/support/RememberedItems.h).
+struct Remembered {
+  const char* box;
+  const char* default_text;  // what a first run shows
+  const char* key;
+  const char* name;
+};
+constexpr Remembered kRemembered[] = {
+    {"EditHopBoilTime1", "90", kHop1, "Boil Time"},
+    {"EditHopQuantity1", "2", kHop1, "Quantity"},
+    {"EditHopPercentAA1", "6.6", kHop1, "Alpha Acid"},
+    {"EditHopBoilTime2", "60", kHop2, "Boil Time"},
+    {"EditHopQuantity2", "2", kHop2, "Quantity"},
+    {"EditHopPercentAA2", "6.6", kHop2, "Alpha Acid"},
+    {"EditHopBoilTime3", "30", kHop3, "Boil Time"},
+    {"EditHopQuantity3", "2", kHop3, "Quantity"},
+    {"EditHopPercentAA3", "6.6", kHop3, "Alpha Acid"},
+    {"EditHopBoilTime4", "10", kHop4, "Boil Time"},
+    {"EditHopQuantity4", "2", kHop4, "Quantity"},
+    {"EditHopPercentAA4", "6.6", kHop4, "Alpha Acid"},
+    {"EditGrain1", "20", kGrain, "Grain 1"},
+    {"EditGrain2", "1.5", kGrain, "Grain 2"},
+    {"EditGrain3", "0", kGrain, "Grain 3"},
+    {"EditGrain4", "0", kGrain, "Grain 4"},
+    {"EditOG", "1.050", kWort, "OG"},
+    {"EditVol", "11.5", kWort, "Volume"},
+    {"EditTG", "1.010", kWort, "TG"},
+};
+
+// Runs of the window against a store of the test's own, the error box's texts caught.
+class Remembering : public testing::StoreFixture {
  protected:
   void SetUp() override {
-#ifdef _WIN32
-    scratch_ = std::make_unique<testing::ScratchRegistry>();
-#else
-    dir_ = fs::temp_directory_path() /
-           ("wortwise-iniout-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-#endif
+    StoreFixture::SetUp();
     SetErrorDisplay([this](const std::string&, const std::string& text) { shown.push_back(text); });
   }
   void TearDown() override {
     SetErrorDisplay(nullptr);
     SetDecimalSeparator('.');
-#ifdef _WIN32
-    scratch_.reset();
-#else
-    fs::remove_all(dir_);
-#endif
+    StoreFixture::TearDown();
   }
 
   // No key and no value under the root; on Linux not even the store file.
   bool NothingStored() {
 #ifndef _WIN32
-    if (fs::exists(dir_ / "wortwise" / "registry.db")) return false;
+    if (testing::PathExists(db_)) return false;
 #endif
     TRegistry registry;
     return registry.OpenKey("\\", false) && registry.SubKeyNames().empty() &&
@@ -88,39 +100,28 @@ class StoreFixture : public ::testing::Test {
     form->Close();
   }
 
-#ifdef _WIN32
-  std::unique_ptr<testing::ScratchRegistry> scratch_;
-#else
-  fs::path dir_;
-#endif
   std::vector<std::string> shown;
 };
 
-using Texts = std::map<std::string, std::string>;
+using Texts = testing::BoxTexts;
+
+TEdit* Box(TFormWortwiseMain& f, const std::string& name) {
+  return static_cast<TEdit*>(f.FindComponent(name));
+}
 
 Texts Inputs(TFormWortwiseMain& f) {
   Texts t;
-  for (TEdit* e :
-       {f.EditHopBoilTime1, f.EditHopQuantity1, f.EditHopPercentAA1, f.EditHopBoilTime2,
-        f.EditHopQuantity2, f.EditHopPercentAA2, f.EditHopBoilTime3, f.EditHopQuantity3,
-        f.EditHopPercentAA3, f.EditHopBoilTime4, f.EditHopQuantity4, f.EditHopPercentAA4,
-        f.EditGrain1, f.EditGrain2, f.EditGrain3, f.EditGrain4, f.EditOG, f.EditVol, f.EditTG}) {
-    t[e->Name()] = e->Text();
-  }
+  for (const Remembered& r : kRemembered) t[r.box] = Box(f, r.box)->Text();
   return t;
 }
 
-const Texts kDefaults = {
-    {"EditHopBoilTime1", "90"}, {"EditHopQuantity1", "2"}, {"EditHopPercentAA1", "6.6"},
-    {"EditHopBoilTime2", "60"}, {"EditHopQuantity2", "2"}, {"EditHopPercentAA2", "6.6"},
-    {"EditHopBoilTime3", "30"}, {"EditHopQuantity3", "2"}, {"EditHopPercentAA3", "6.6"},
-    {"EditHopBoilTime4", "10"}, {"EditHopQuantity4", "2"}, {"EditHopPercentAA4", "6.6"},
-    {"EditGrain1", "20"},       {"EditGrain2", "1.5"},     {"EditGrain3", "0"},
-    {"EditGrain4", "0"},        {"EditOG", "1.050"},       {"EditVol", "11.5"},
-    {"EditTG", "1.010"},
-};
+const Texts kDefaults = [] {
+  Texts t;
+  for (const Remembered& r : kRemembered) t[r.box] = r.default_text;
+  return t;
+}();
 
-TEST_F(StoreFixture, FirstRunShowsTheDefaultsAndCreatesNothing) {
+TEST_F(Remembering, FirstRunShowsTheDefaultsAndCreatesNothing) {
   auto form = CreateMainForm();
   EXPECT_EQ(Inputs(*form), kDefaults);
   EXPECT_EQ(form->EditTotalBU->Text(), "63.4655667765256");
@@ -129,15 +130,14 @@ TEST_F(StoreFixture, FirstRunShowsTheDefaultsAndCreatesNothing) {
   EXPECT_TRUE(NothingStored());
 }
 
-TEST_F(StoreFixture, TextsComeBackExactlyAsTheyWereAtClose) {
+TEST_F(Remembering, TextsComeBackExactlyAsTheyWereAtClose) {
   const Texts typed = {{"EditOG", "abc"},
                        {"EditGrain3", ""},
                        {"EditVol", " 12.5 "},
                        {"EditHopBoilTime3", "45"},
                        {"EditTG", "1.0|1"}};
   Run([&](TFormWortwiseMain& f) {
-    for (const auto& [name, text] : typed)
-      static_cast<TEdit*>(f.FindComponent(name))->UserEdit(text);
+    for (const auto& [name, text] : typed) Box(f, name)->UserEdit(text);
   });
   shown.clear();
   auto form = CreateMainForm();
@@ -148,10 +148,10 @@ TEST_F(StoreFixture, TextsComeBackExactlyAsTheyWereAtClose) {
   EXPECT_EQ(shown, (std::vector<std::string>{"'abc' is not a valid floating point value."}));
   // Stored as text, without a terminating zero byte; the empty text as no bytes at all.
   EXPECT_EQ(Stored(kWort, "OG"), (RegistryValue{"OG", RegistryType::String, "abc"}));
-  EXPECT_EQ(Stored("Software\\Quorvik\\Wortwise\\Grain", "Grain 3")->data, "");
+  EXPECT_EQ(Stored(kGrain, "Grain 3")->data, "");
 }
 
-TEST_F(StoreFixture, TheFirstValueNameLosesItsTrailingBlank) {
+TEST_F(Remembering, TheFirstValueNameLosesItsTrailingBlank) {
   Run([](TFormWortwiseMain& f) { f.EditHopBoilTime1->UserEdit("75"); });
   EXPECT_EQ(Stored(kHop1, "Boil Time")->data, "75");
   TRegistry registry;
@@ -163,7 +163,20 @@ TEST_F(StoreFixture, TheFirstValueNameLosesItsTrailingBlank) {
   EXPECT_EQ(names, (std::vector<std::string>{"Alpha Acid", "Boil Time", "Quantity"}));
 }
 
-TEST_F(StoreFixture, AValueOfAnotherTypeKeepsTheLayoutTextUntilTheNextSave) {
+TEST_F(Remembering, EachBoxIsKeptUnderItsOwnKeyAndValueName) {
+  const auto typed = [](const Remembered& r) { return std::string("typed into ") + r.box; };
+  Run([&](TFormWortwiseMain& f) {
+    for (const Remembered& r : kRemembered) Box(f, r.box)->UserEdit(typed(r));
+  });
+  std::map<std::string, std::string> stored, expected;  // by key path and value name
+  for (const auto& [key, values] : testing::TakeSnapshot()) {
+    for (const RegistryValue& value : values) stored[key + "\\" + value.name] = value.data;
+  }
+  for (const Remembered& r : kRemembered) expected[std::string(r.key) + "\\" + r.name] = typed(r);
+  EXPECT_EQ(stored, expected);
+}
+
+TEST_F(Remembering, AValueOfAnotherTypeKeepsTheLayoutTextUntilTheNextSave) {
   Run([](TFormWortwiseMain&) {});
   Store(kWort, "OG", RegistryType::DWord, std::string("\x2a\0\0\0", 4));
   Run([&](TFormWortwiseMain& f) {
@@ -173,7 +186,7 @@ TEST_F(StoreFixture, AValueOfAnotherTypeKeepsTheLayoutTextUntilTheNextSave) {
   EXPECT_EQ(Stored(kWort, "OG"), (RegistryValue{"OG", RegistryType::String, "1.048"}));
 }
 
-TEST_F(StoreFixture, OnlyWhatIsMissingFallsBackToItsDefault) {
+TEST_F(Remembering, OnlyWhatIsMissingFallsBackToItsDefault) {
   Run([](TFormWortwiseMain& f) {
     f.EditOG->UserEdit("1.060");
     f.EditTG->UserEdit("1.014");
@@ -197,7 +210,7 @@ TEST_F(StoreFixture, OnlyWhatIsMissingFallsBackToItsDefault) {
   EXPECT_TRUE(Stored(kWort, "OG").has_value());
 }
 
-TEST_F(StoreFixture, AZeroVolumeRestoredAtStartIsReportedOnce) {
+TEST_F(Remembering, AZeroVolumeRestoredAtStartIsReportedOnce) {
   Store(kWort, "Volume", RegistryType::String, "0");
   auto form = CreateMainForm();
   // The runs the restore set off failed in silence; then the bitterness run
@@ -214,10 +227,10 @@ TEST_F(StoreFixture, AZeroVolumeRestoredAtStartIsReportedOnce) {
 
 // ---- The component on a form of the test's own.
 
-class ItemsTest : public StoreFixture {
+class ItemsTest : public Remembering {
  protected:
   void SetUp() override {
-    StoreFixture::SetUp();
+    Remembering::SetUp();
     form = std::make_unique<TForm>(nullptr);
     form->SetName("TestForm");
     edit = new TEdit(form.get());

@@ -7,7 +7,7 @@
 
 #include "registry/Registry.h"
 #include "registry/RegistryStore.h"
-#include "tests/registry/StoreFixture.h"
+#include "tests/support/StoreFixture.h"
 
 #ifndef _WIN32
 #include "registry/SqliteStore.h"
@@ -245,11 +245,11 @@ TEST_F(RegistryTest, WritesBecomeVisibleTogetherWhenTheObjectIsReleased) {
   writer->WriteString("OG", "1.077");
   writer->WriteString("TG", "1.012");
   // Until then another reader still sees the old figures, where the store can keep them back.
-  EXPECT_EQ(LoadAll()[16], kWritesWaitForRelease ? "1.050" : "1.077");
-  EXPECT_EQ(LoadAll()[18], kWritesWaitForRelease ? "<missing>" : "1.012");
+  EXPECT_EQ(LoadAll().at("EditOG"), kWritesWaitForRelease ? "1.050" : "1.077");
+  EXPECT_EQ(LoadAll().at("EditTG"), kWritesWaitForRelease ? "<missing>" : "1.012");
   writer.reset();
-  EXPECT_EQ(LoadAll()[16], "1.077");
-  EXPECT_EQ(LoadAll()[18], "1.012");
+  EXPECT_EQ(LoadAll().at("EditOG"), "1.077");
+  EXPECT_EQ(LoadAll().at("EditTG"), "1.012");
 }
 
 TEST_F(RegistryTest, RollbackDropsTheWritesOfThisObjectWhereTheStoreCan) {
@@ -261,7 +261,7 @@ TEST_F(RegistryTest, RollbackDropsTheWritesOfThisObjectWhereTheStoreCan) {
     registry.Rollback();
   }
   // The Windows registry wrote both at once and has nothing to drop.
-  EXPECT_EQ(LoadAll()[16], kWritesWaitForRelease ? "1.050" : "9.999");
+  EXPECT_EQ(LoadAll().at("EditOG"), kWritesWaitForRelease ? "1.050" : "9.999");
   EXPECT_EQ(TakeSnapshot().count("Software\\Temporary"), kWritesWaitForRelease ? 0u : 1u);
 }
 

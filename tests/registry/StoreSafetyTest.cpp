@@ -19,14 +19,10 @@
 
 #include "registry/Registry.h"
 #include "registry/RegistryStore.h"
-#include "tests/registry/StoreFixture.h"
+#include "tests/support/StoreFixture.h"
 
 namespace wortwise::testing {
 namespace {
-
-std::vector<std::string> Repeated(const std::string& text) {
-  return std::vector<std::string>(std::size(kWortwiseItems), text);
-}
 
 // The store's own verdict on the file, independent of TRegistry.
 bool IntegrityOk(const std::string& db) {
@@ -80,8 +76,9 @@ TEST_F(StoreFiles, ASaveTakesOthersAccessAwayFromTheFolderFileAndJournal) {
   const mode_t old_mask = ::umask(0);
   {
     TRegistry registry;
-    ASSERT_TRUE(registry.OpenKey(kWortwiseItems[0].key, true));
-    registry.WriteString(kWortwiseItems[0].name, "2");
+    const RememberedItem& boil_time = RememberedItems().front();
+    ASSERT_TRUE(registry.OpenKey(boil_time.key, true));
+    registry.WriteString(boil_time.name, "2");
     // The save is under way: its journal holds the figures it replaces.
     EXPECT_EQ(FileMode(folder_), 0700u);
     EXPECT_EQ(FileMode(db_), 0600u);
@@ -89,7 +86,7 @@ TEST_F(StoreFiles, ASaveTakesOthersAccessAwayFromTheFolderFileAndJournal) {
   }
   ::umask(old_mask);
   EXPECT_EQ(FileMode(db_), 0600u);
-  EXPECT_EQ(LoadAll()[0], "2");
+  EXPECT_EQ(LoadAll().at(RememberedItems().front().box), "2");
 }
 
 TEST_F(StoreFiles, ALinkToAStoreElsewhereIsFollowedAndItsTargetLeftAsItIs) {
@@ -201,13 +198,15 @@ TEST_F(StoreFiles, TheStoreLivesUnderAnAbsoluteXdgConfigHomeOrHomeOrNowhere) {
 }
 
 TEST_F(StoreFiles, AKillDuringASaveLeavesOneCompleteSet) {
-  // Each child completes a save, then starts the next and stops after writing `written` of its
-  // 19 figures, where it is killed: at every point of a save, before its commit. With all 19
-  // written it goes on to commit and is killed as soon as it says so, inside the commit or just
-  // after it.
+  // Each child completes a save, then starts the next and stops after writing `written` of the
+  // window's figures, where it is killed: at every point of a save, before its commit. With all
+  // of them written it goes on to commit and is killed as soon as it says so, inside the commit
+  // or just after it.
   ASSERT_TRUE(SaveAll("0"));
   std::mt19937 random(20240611);
-  std::uniform_int_distribution<int> point(0, 19);
+  const std::vector<RememberedItem>& items = RememberedItems();
+  const int count = static_cast<int>(items.size());
+  std::uniform_int_distribution<int> point(0, count);
   long round = 0;
   for (int kill = 1; kill <= 40; ++kill) {
     const int written = point(random);
@@ -219,18 +218,18 @@ TEST_F(StoreFiles, AKillDuringASaveLeavesOneCompleteSet) {
     if (child == 0) {
       ::alarm(60);
       ::close(report[0]);
-      const long done = std::atol(LoadAll()[0].c_str()) + 1;
+      const long done = std::atol(LoadAll().begin()->second.c_str()) + 1;
       if (!SaveAll(std::to_string(done))) ::_exit(1);
       const std::string text = std::to_string(done + 1);
       TRegistry registry;
-      for (int item = 0; item < 19; ++item) {
+      for (int item = 0; item < count; ++item) {
         if (item == written) {
           (void)!::write(report[1], "k", 1);
           ::pause();
         }
         registry.CloseKey();
-        if (registry.OpenKey(kWortwiseItems[item].key, true)) {
-          registry.WriteString(kWortwiseItems[item].name, text);
+        if (registry.OpenKey(items[item].key, true)) {
+          registry.WriteString(items[item].name, text);
         }
       }
       (void)!::write(report[1], "k", 1);
@@ -248,11 +247,12 @@ TEST_F(StoreFiles, AKillDuringASaveLeavesOneCompleteSet) {
     ASSERT_TRUE(reached) << "the child ended before the point of its kill";
     ASSERT_TRUE(WIFSIGNALED(status));
 
-    const std::vector<std::string> texts = LoadAll();
-    ASSERT_EQ(texts, Repeated(texts[0])) << "a save was cut in half";
-    const long now = std::atol(texts[0].c_str());
+    const BoxTexts texts = LoadAll();
+    const std::string& first = texts.begin()->second;
+    ASSERT_EQ(texts, Repeated(first)) << "a save was cut in half";
+    const long now = std::atol(first.c_str());
     ++round;  // the save the child completed
-    if (written == 19 && now == round + 1) {
+    if (written == count && now == round + 1) {
       ++round;  // the kill came after the commit
     }
     ASSERT_EQ(now, round) << "the completed save, and nothing of the killed one before its commit";
@@ -301,8 +301,8 @@ TEST_F(StoreFiles, TwoInstancesSavingAtOnceBothLandAndLoadsSeeWholeSets) {
     ::fcntl(stop[0], F_SETFL, O_NONBLOCK);
     char byte;
     while (::read(stop[0], &byte, 1) < 0) {
-      const std::vector<std::string> texts = LoadAll();
-      if (texts != Repeated(texts[0])) ::_exit(1);
+      const BoxTexts texts = LoadAll();
+      if (texts != Repeated(texts.begin()->second)) ::_exit(1);
     }
     ::_exit(0);
   }
@@ -320,10 +320,10 @@ TEST_F(StoreFiles, TwoInstancesSavingAtOnceBothLandAndLoadsSeeWholeSets) {
   ::waitpid(reader, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a load saw two saves mixed";
 
-  const std::vector<std::string> texts = LoadAll();
+  const BoxTexts texts = LoadAll();
   EXPECT_TRUE(texts == Repeated("A" + std::to_string(kRounds)) ||
               texts == Repeated("B" + std::to_string(kRounds)))
-      << texts[0] << " ... " << texts[18];
+      << ::testing::PrintToString(texts);
   EXPECT_TRUE(IntegrityOk(db_));
 }
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "registry/Registry.h"
-#include "tests/registry/StoreFixture.h"
+#include "tests/support/StoreFixture.h"
 
 namespace wortwise::testing {
 namespace {
@@ -362,29 +362,29 @@ TEST_F(WortwiseReg, AddOverwritesOnlyWhenForced) {
   const ToolRun refused = Run({"add", kWort, "/v", "og", "/d", "1.060"});
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_EQ(refused.err, "ERROR: The value og exists; add /f to overwrite it.\n");
-  EXPECT_EQ(LoadAll()[16], "1.050");
+  EXPECT_EQ(LoadAll().at("EditOG"), "1.050");
 
   const ToolRun forced = Run({"add", kWort, "/v", "og", "/d", "1.060", "/f"});
   EXPECT_EQ(forced.exit_code, 0) << forced.err;
-  EXPECT_EQ(LoadAll()[16], "1.060");
+  EXPECT_EQ(LoadAll().at("EditOG"), "1.060");
 }
 
 TEST_F(WortwiseReg, DeleteRemovesValuesAndKeys) {
   Seed();
   ToolRun run = Run({"delete", kWort, "/v", "OG", "/f"});
   EXPECT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(LoadAll()[16], "<missing>");
-  EXPECT_EQ(LoadAll()[17], "23");
+  EXPECT_EQ(LoadAll().at("EditOG"), "<missing>");
+  EXPECT_EQ(LoadAll().at("EditVol"), "23");
 
   run = Run({"delete", kWort, "/va", "/f"});
   EXPECT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(LoadAll()[17], "<missing>");
+  EXPECT_EQ(LoadAll().at("EditVol"), "<missing>");
 
   run = Run({"delete", "HKCU\\Software\\Quorvik", "/f"});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   const Snapshot left = TakeSnapshot();
   EXPECT_EQ(left.size(), 2u) << "the root and Software";
-  EXPECT_EQ(LoadAll()[12], "<missing>");
+  EXPECT_EQ(LoadAll().at("EditGrain1"), "<missing>");
 }
 
 struct ErrorCase {
@@ -593,9 +593,9 @@ TEST_F(WortwiseReg, ImportDeletesWhatTheFileSaysToDelete) {
              "[-HKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise\\Never There]\r\n");
   const ToolRun run = Run({"import", file});
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  const std::vector<std::string> texts = LoadAll();
-  EXPECT_EQ(texts[16], "<missing>");
-  EXPECT_EQ(texts[17], "25");
+  const BoxTexts texts = LoadAll();
+  EXPECT_EQ(texts.at("EditOG"), "<missing>");
+  EXPECT_EQ(texts.at("EditVol"), "25");
   EXPECT_FALSE(TakeSnapshot().count("Software\\Quorvik\\Wortwise\\Grain"));
 }
 

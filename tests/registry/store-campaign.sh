@@ -2,11 +2,14 @@
 # Kills and races against the built programs and their store: the window killed during its save
 # and during its very first save, wortwise-reg killed during a large import, and two windows and
 # an import finishing at once. After every round the store must be readable by wortwise-reg and
-# hold whole sets: the window's 19 figures all from one save, the import's values all from one
+# hold whole sets: the window's figures all from one save, the import's values all from one
 # import. Prints what happened in how many rounds; exits 1 at the first round that breaks this.
 #
-#   store-campaign.sh --window PATH --reg PATH [--save-kills N] [--first-save-kills N]
-#                     [--import-kills N] [--races N] [--values N] [--seed N]
+#   store-campaign.sh --window PATH --reg PATH --items PATH [--save-kills N]
+#                     [--first-save-kills N] [--import-kills N] [--races N] [--values N] [--seed N]
+#
+# --items names the program that prints the figures the window remembers, "key path<TAB>value
+# name" a line (tests/support/PrintRememberedItems.cpp): the campaign follows the window's list.
 #
 # Each run works in a throw-away XDG_CONFIG_HOME. Nothing here asserts a duration: the kills come
 # at random moments around the events they aim at, and every wait is for an event (a process
@@ -14,12 +17,13 @@
 
 set -u
 
-window="" reg=""
+window="" reg="" items=""
 save_kills=330 first_save_kills=80 import_kills=200 races=100 values=5000 seed=$$
 while [ $# -gt 0 ]; do
   case "$1" in
     --window) window=$2; shift 2 ;;
     --reg) reg=$2; shift 2 ;;
+    --items) items=$2; shift 2 ;;
     --save-kills) save_kills=$2; shift 2 ;;
     --first-save-kills) first_save_kills=$2; shift 2 ;;
     --import-kills) import_kills=$2; shift 2 ;;
@@ -32,8 +36,9 @@ done
 for n in "$save_kills" "$first_save_kills" "$import_kills" "$races" "$values" "$seed"; do
   case "$n" in '' | *[!0-9]*) echo "store-campaign: counts are whole numbers" >&2; exit 2 ;; esac
 done
-if [ ! -x "$window" ] || [ ! -x "$reg" ]; then
-  echo "store-campaign: --window and --reg name the built wortwise and wortwise-reg" >&2
+if [ ! -x "$window" ] || [ ! -x "$reg" ] || [ ! -x "$items" ]; then
+  echo "store-campaign: --window, --reg and --items name the built wortwise, wortwise-reg and" \
+    "remembered-items" >&2
   exit 2
 fi
 RANDOM=$seed
@@ -54,7 +59,20 @@ export QT_QPA_PLATFORM=offscreen
 store=$XDG_CONFIG_HOME/wortwise/registry.db
 WORT='HKEY_CURRENT_USER\Software\Quorvik\Wortwise'
 BULK="$WORT"'\Campaign'
-KEYS=("Hop Addition 1" "Hop Addition 2" "Hop Addition 3" "Hop Addition 4" Grain Wort)
+# The window's figures: their keys (below HKEY_CURRENT_USER) in the order of its items, the value
+# names of each key, one a line, and how many figures there are.
+KEYS=()
+declare -A NAMES
+FIGURES=0
+while IFS=$'\t' read -r key name; do
+  [ -n "${NAMES[$key]+set}" ] || KEYS+=("$key")
+  NAMES[$key]+="$name"$'\n'
+  FIGURES=$((FIGURES + 1))
+done < <("$items")
+if [ "$FIGURES" -eq 0 ]; then
+  echo "store-campaign: $items printed no figures" >&2
+  exit 2
+fi
 HANG=600  # tenths of a second: a program that takes a minute for what takes milliseconds hangs
 
 # Also from inside $(...): the mark makes the campaign stop at its next `alive`.
@@ -65,18 +83,17 @@ fail() {
 }
 alive() { [ ! -e "$work/failed" ] || exit 1; }
 
-# A .reg file giving all 19 figures the text $2.
+# A .reg file giving all the window's figures the text $2.
 figures_file() {
-  local file=$1 text=$2
+  local file=$1 text=$2 key name
   {
     echo 'Windows Registry Editor Version 5.00'
-    for n in 1 2 3 4; do
-      printf '\n[%s\\Hop Addition %s]\n"Boil Time"="%s"\n"Quantity"="%s"\n"Alpha Acid"="%s"\n' \
-        "$WORT" "$n" "$text" "$text" "$text"
+    for key in "${KEYS[@]}"; do
+      printf '\n[HKEY_CURRENT_USER\\%s]\n' "$key"
+      while IFS= read -r name; do
+        [ -z "$name" ] || printf '"%s"="%s"\n' "$name" "$text"
+      done <<<"${NAMES[$key]}"
     done
-    printf '\n[%s\\Grain]\n"Grain 1"="%s"\n"Grain 2"="%s"\n"Grain 3"="%s"\n"Grain 4"="%s"\n' \
-      "$WORT" "$text" "$text" "$text" "$text"
-    printf '\n[%s\\Wort]\n"OG"="%s"\n"Volume"="%s"\n"TG"="%s"\n' "$WORT" "$text" "$text" "$text"
   } >"$file"
 }
 
@@ -106,11 +123,11 @@ key_state() {
     END { printf "%d", n; for (d in seen) printf " %s", d; print "" }'
 }
 
-# The window's 19 figures: "none", or the one text they all hold; fails on anything else.
+# The window's figures: "none", or the one text they all hold; fails on anything else.
 figures_state() {
   local total=0 texts="" state count rest
   for key in "${KEYS[@]}"; do
-    state=$(key_state "$WORT\\$key")
+    state=$(key_state "HKEY_CURRENT_USER\\$key")
     alive
     count=${state%% *}
     rest=${state#"$count"}
@@ -121,7 +138,7 @@ figures_state() {
   distinct=$(printf '%s\n' $texts | sort -u)
   if [ "$total" -eq 0 ]; then
     echo none
-  elif [ "$total" -eq 19 ] && [ "$(printf '%s\n' "$distinct" | wc -l)" -eq 1 ]; then
+  elif [ "$total" -eq "$FIGURES" ] && [ "$(printf '%s\n' "$distinct" | wc -l)" -eq 1 ]; then
     echo "$distinct"
   else
     fail "the window's figures are not one set: $total values, texts:" $distinct
@@ -132,15 +149,17 @@ figures_state() {
 first_save_state() {
   local total=0 state
   for key in "${KEYS[@]}"; do
-    state=$(key_state "$WORT\\$key")
+    state=$(key_state "HKEY_CURRENT_USER\\$key")
     alive
     total=$((total + ${state%% *}))
   done
-  case $total in
-    0) echo none ;;
-    19) echo whole ;;
-    *) fail "the first save left $total of the 19 figures" ;;
-  esac
+  if [ "$total" -eq 0 ]; then
+    echo none
+  elif [ "$total" -eq "$FIGURES" ]; then
+    echo whole
+  else
+    fail "the first save left $total of the $FIGURES figures"
+  fi
 }
 
 bulk_state() {

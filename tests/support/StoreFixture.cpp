@@ -1,4 +1,4 @@
-#include "tests/registry/StoreFixture.h"
+#include "tests/support/StoreFixture.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -181,32 +181,10 @@ int RunInChild(const std::function<int()>& body) {
 }
 #endif
 
-const StoredItem kWortwiseItems[19] = {
-    {"Software\\Quorvik\\Wortwise\\Hop Addition 1", "Boil Time"},
-    {"Software\\Quorvik\\Wortwise\\Hop Addition 1", "Quantity"},
-    {"Software\\Quorvik\\Wortwise\\Hop Addition 1", "Alpha Acid"},
-    {"Software\\Quorvik\\Wortwise\\Hop Addition 2", "Boil Time"},
-    {"Software\\Quorvik\\Wortwise\\Hop Addition 2", "Quantity"},
-    {"Software\\Quorvik\\Wortwise\\Hop Addition 2", "Alpha Acid"},
-    {"Software\\Quorvik\\Wortwise\\Hop Addition 3", "Boil Time"},
-    {"Software\\Quorvik\\Wortwise\\Hop Addition 3", "Quantity"},
-    {"Software\\Quorvik\\Wortwise\\Hop Addition 3", "Alpha Acid"},
-    {"Software\\Quorvik\\Wortwise\\Hop Addition 4", "Boil Time"},
-    {"Software\\Quorvik\\Wortwise\\Hop Addition 4", "Quantity"},
-    {"Software\\Quorvik\\Wortwise\\Hop Addition 4", "Alpha Acid"},
-    {"Software\\Quorvik\\Wortwise\\Grain", "Grain 1"},
-    {"Software\\Quorvik\\Wortwise\\Grain", "Grain 2"},
-    {"Software\\Quorvik\\Wortwise\\Grain", "Grain 3"},
-    {"Software\\Quorvik\\Wortwise\\Grain", "Grain 4"},
-    {"Software\\Quorvik\\Wortwise\\Wort", "OG"},
-    {"Software\\Quorvik\\Wortwise\\Wort", "Volume"},
-    {"Software\\Quorvik\\Wortwise\\Wort", "TG"},
-};
-
 bool SaveAll(const std::string& text) {
   TRegistry registry;
   bool ok = true;
-  for (const StoredItem& item : kWortwiseItems) {
+  for (const RememberedItem& item : RememberedItems()) {
     // As the window's save does it: each item closes the key and opens its own.
     registry.CloseKey();
     if (!registry.OpenKey(item.key, true)) {
@@ -222,17 +200,23 @@ bool SaveAll(const std::string& text) {
   return registry.Commit() && ok;
 }
 
-std::vector<std::string> LoadAll() {
-  std::vector<std::string> texts;
+BoxTexts LoadAll() {
+  BoxTexts texts;
   TRegistry registry;
-  for (const StoredItem& item : kWortwiseItems) {
+  for (const RememberedItem& item : RememberedItems()) {
     registry.CloseKey();
     if (registry.OpenKey(item.key, false) && registry.ValueExists(item.name)) {
-      texts.push_back(registry.ReadString(item.name));
+      texts[item.box] = registry.ReadString(item.name);
     } else {
-      texts.push_back("<missing>");
+      texts[item.box] = "<missing>";
     }
   }
+  return texts;
+}
+
+BoxTexts Repeated(const std::string& text) {
+  BoxTexts texts;
+  for (const RememberedItem& item : RememberedItems()) texts[item.box] = text;
   return texts;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "registry/Registry.h"
+#include "tests/support/RememberedItems.h"
 
 #ifdef _WIN32
 #include "tests/support/ScratchRegistry.h"
@@ -83,15 +84,12 @@ unsigned FileMode(const std::string& path);
 int RunInChild(const std::function<int()>& body);
 #endif
 
-// The 19 values Wortwise keeps, spread over 6 keys as the main window keeps them.
-struct StoredItem {
-  const char* key;
-  const char* name;
-};
-extern const StoredItem kWortwiseItems[19];
-// One save: every item set to the text, in one TRegistry lifetime. False when the save failed.
+// One save as the window makes it: every remembered box's value set to the text, in one TRegistry
+// lifetime. False when the save failed.
 bool SaveAll(const std::string& text);
-// The items' texts; "<missing>" for an item that is not there.
-std::vector<std::string> LoadAll();
+// The remembered boxes' stored texts, by box name; "<missing>" for one that is not there.
+BoxTexts LoadAll();
+// Every remembered box with the same text: what LoadAll gives after SaveAll(text).
+BoxTexts Repeated(const std::string& text);
 
 }  // namespace wortwise::testing
