@@ -19,10 +19,8 @@ set(WORTWISE_FUZZ_SOURCES_item_fields ${_fuzz}/ItemFieldsFuzz.cpp)
 set(WORTWISE_FUZZ_LINKS_item_fields wortwise_persist)
 set(WORTWISE_FUZZ_SOURCES_property_text ${_fuzz}/PropertyTextFuzz.cpp)
 set(WORTWISE_FUZZ_LINKS_property_text wortwise_persist objects_fixture)
-# wortwise-reg is a program, not a library: its parser is compiled in.
-set(WORTWISE_FUZZ_SOURCES_reg_import
-  ${_fuzz}/RegImportFuzz.cpp ${PROJECT_SOURCE_DIR}/tools/wortwise-reg/RegText.cpp)
-set(WORTWISE_FUZZ_LINKS_reg_import wortwise_registry)
+set(WORTWISE_FUZZ_SOURCES_reg_import ${_fuzz}/RegImportFuzz.cpp)
+set(WORTWISE_FUZZ_LINKS_reg_import wortwise_regtext wortwise_registry)
 set(WORTWISE_FUZZ_SOURCES_store_file ${_fuzz}/StoreFileFuzz.cpp)
 set(WORTWISE_FUZZ_LINKS_store_file wortwise_form SQLite::SQLite3)
 

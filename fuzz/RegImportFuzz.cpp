@@ -22,7 +22,9 @@
 #include "fuzz/KeptStore.h"
 #include "registry/Registry.h"
 #include "registry/SqliteStore.h"
-#include "tools/wortwise-reg/RegText.h"
+#include "tools/wortwise-reg/text/Encodings.h"
+#include "tools/wortwise-reg/text/Names.h"
+#include "tools/wortwise-reg/text/RegFile.h"
 
 namespace {
 

@@ -27,7 +27,9 @@
 #include "numeric/AsciiCase.h"
 #include "registry/Registry.h"
 #include "registry/RegistryStore.h"
-#include "tools/wortwise-reg/RegText.h"
+#include "tools/wortwise-reg/text/Encodings.h"
+#include "tools/wortwise-reg/text/Names.h"
+#include "tools/wortwise-reg/text/RegFile.h"
 
 namespace wortwise::reg {
 namespace {
