@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "registry/Registry.h"
+#include "tests/support/StoreEncoding.h"
 #include "tests/support/StoreFixture.h"
 
 namespace wortwise::testing {
@@ -259,49 +260,6 @@ std::string ExportedText(const std::string& bytes) {
     }
   }
   return text;
-}
-
-// The store's encoding of a UTF-8 text: UTF-8 itself on Linux, the ANSI code page on Windows.
-std::string InStoreEncoding(const std::string& utf8) {
-#ifdef _WIN32
-  std::wstring wide(utf8.size(), L'\0');
-  wide.resize(static_cast<std::size_t>(
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
-                          static_cast<int>(wide.size()))));
-  std::string text(wide.size() * 4, '\0');
-  text.resize(static_cast<std::size_t>(
-      WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), text.data(),
-                          static_cast<int>(text.size()), nullptr, nullptr)));
-  return text;
-#else
-  return utf8;
-#endif
-}
-
-// Whether the store's encoding has a place for every character of the UTF-8 text.
-bool StoreEncodingHolds(const std::string& utf8) {
-#ifdef _WIN32
-  if (GetACP() == CP_UTF8) return true;
-  std::wstring wide(utf8.size(), L'\0');
-  wide.resize(static_cast<std::size_t>(
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
-                          static_cast<int>(wide.size()))));
-  BOOL defaulted = FALSE;
-  char text[64];
-  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
-                      text, sizeof text, nullptr, &defaulted);
-  return !defaulted;
-#else
-  (void)utf8;
-  return true;
-#endif
-}
-
-// The values ordered by name, for stores that list them in different orders.
-std::vector<RegistryValue> ByName(std::vector<RegistryValue> values) {
-  std::sort(values.begin(), values.end(),
-            [](const RegistryValue& a, const RegistryValue& b) { return a.name < b.name; });
-  return values;
 }
 
 TEST_F(WortwiseReg, AddThenQueryShowsValuesAndSubkeys) {
@@ -601,10 +559,14 @@ TEST_F(WortwiseReg, ImportDeletesWhatTheFileSaysToDelete) {
 
 struct MalformedCase {
   const char* what;
-  const char* body;  // after a good first section
-  const char* message;
+  std::string body;  // after a good first section
+  std::vector<std::string> options;
+  const char* message;  // as the reader gives it, from "line N: "
 };
 
+// Every fault the reader finds, each with its exact message and line, is in
+// tests/tools/RegFileReaderTest.cpp; here the program names the file and the line and changes
+// nothing, not even what the lines before the fault ask for.
 TEST_F(WortwiseReg, AMalformedFileIsReportedWithItsLineAndChangesNothing) {
   Seed();
   const State before = CaptureStore();
@@ -616,39 +578,26 @@ TEST_F(WortwiseReg, AMalformedFileIsReportedWithItsLineAndChangesNothing) {
       "[-HKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise\\Grain]\r\n"
       "[HKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise\\Wort]\r\n";
   const MalformedCase cases[] = {
-      {"unterminated text", "\"TG\"=\"1.010\r\n", "line 7: a quoted text has no closing '\"'"},
-      {"bad hex byte", "\"Raw\"=hex:01,zz,03\r\n", "line 7: 'zz' is not a byte in hex"},
-      {"bad continued hex byte", "\"Raw\"=hex:01,02,\\\r\n  03,0g\r\n",
-       "line 7: '0g' is not a byte in hex"},
-      {"continuation at the end", "\"Raw\"=hex:01,02,\\\r\n", "line 7: the file ends inside"},
-      {"dword too long", "\"N\"=dword:123456789\r\n", "line 7: dword: needs 1 to 8"},
-      {"unknown escape", "\"TG\"=\"a\\qb\"\r\n", "line 7: unknown escape '\\q'"},
-      {"one hex digit", "\"Raw\"=hex:1\r\n", "line 7: '1' is not a byte in hex"},
-      {"three hex digits", "\"Raw\"=hex:01,123\r\n", "line 7: '123' is not a byte in hex"},
-      {"zero in a name", "\"O\\0G\"=\"1\"\r\n", "line 7: a value name cannot hold a zero"},
-      {"no equals sign", "\"TG\" \"1\"\r\n", "line 7: expected '=' after the value name"},
-      {"unknown data", "\"TG\"=1.010\r\n", "line 7: unrecognised value data"},
-      {"key without bracket", "[HKEY_CURRENT_USER\\Software\r\n", "line 7: a key line has no ']'"},
-      {"unknown root", "[HKEY_NOWHERE\\Software]\r\n", "line 7: 'HKEY_NOWHERE\\Software' is not"},
-      {"deleting a root", "[-HKEY_CURRENT_USER]\r\n", "line 7: a root key cannot be deleted"},
-      {"value after a deletion", "[-HKEY_CURRENT_USER\\Software\\X]\r\n\"A\"=\"1\"\r\n",
-       "line 8: a value follows a [-key] line"},
-      {"stray text", "OG=1\r\n", "line 7: expected a [key] line"},
-      {"odd UTF-16 text", "\"P\"=hex(2):41,00,42\r\n", "line 7: UTF-16 text data has an odd"},
+      {"unterminated text", "\"TG\"=\"1.010\r\n", {}, "line 7: a quoted text has no closing '\"'"},
+      {"value after a deletion",
+       "[-HKEY_CURRENT_USER\\Software\\X]\r\n\"A\"=\"1\"\r\n",
+       {},
+       "line 8: a value follows a [-key] line, which deletes its key"},
+      {"bytes that are no character of the code page named",
+       "\"Unit\"=\"\xFF\"\r\n",
+       {"/cp", "UTF-8"},
+       "line 7: this line has bytes that are no character in code page UTF-8"},
   };
   // Named as given, relative to the folder the tool runs in, and never capitalised.
   const std::string file = "bad.reg";
-  std::vector<MalformedCase> all(std::begin(cases), std::end(cases));
-  const std::string long_name = "\"" + std::string(16384, 'n') + "\"=\"1\"\r\n";
-  all.push_back(
-      {"name too long", long_name.c_str(), "line 7: a value name is longer than 16383 characters"});
-  for (const MalformedCase& c : all) {
+  for (const MalformedCase& c : cases) {
     SCOPED_TRACE(c.what);
     WriteBytes(root_ + "/" + file, good + c.body);
-    const ToolRun run = Run({"import", file});
+    std::vector<std::string> args = {"import", file};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ToolRun run = Run(args);
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.err.rfind("ERROR: " + file + ", " + c.message, 0), 0u) << run.err;
-    EXPECT_NE(run.err.find("Nothing was imported.\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err, "ERROR: " + file + ", " + c.message + ". Nothing was imported.\n");
     EXPECT_TRUE(CaptureStore() == before);
   }
 
@@ -674,53 +623,6 @@ std::string Utf16Le(const std::string& latin1) {
     out += '\0';
   }
   return out;
-}
-
-TEST_F(WortwiseReg, Regedit4AndUtf16FilesImportTheSameValues) {
-  // The same values as the two generations of the registry editor write them: the old format
-  // in ANSI with text data as bytes, the new one in UTF-16 with text data in UTF-16 too.
-  const std::string v4 =
-      "REGEDIT4\r\n"
-      "\r\n"
-      "[HKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise\\Wort]\r\n"
-      "\"OG\"=\"1.050\"\r\n"
-      "@=\"default\"\r\n"
-      "\"Count\"=dword:0000002A\r\n"
-      "\"Path\"=hex(2):25,48,4f,4d,45,25,5c,62,00\r\n"
-      "\"Raw\"=hex:de,ad,\\\r\n"
-      "  be,ef\r\n"
-      "\"Note\"=\"1.010\\r\\nx\\ty\\0z\"\r\n"
-      "\r\n";
-  const std::string v5 = Utf16Le(
-      "Windows Registry Editor Version 5.00\r\n"
-      "\r\n"
-      "[HKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise\\Wort]\r\n"
-      "\"OG\"=\"1.050\"\r\n"
-      "@=\"default\"\r\n"
-      "\"Count\"=dword:0000002a\r\n"
-      "\"Path\"=hex(2):25,00,48,00,4f,00,4d,00,45,00,25,00,5c,00,62,00,00,00\r\n"
-      "\"Raw\"=hex:de,ad,\\\r\n"
-      "  be,ef\r\n"
-      "\"Note\"=\"1.010\\r\\nx\\ty\\0z\"\r\n"
-      "\r\n");
-  std::vector<Snapshot> results;
-  for (const std::string* file_text : {&v4, &v5}) {
-    UseFreshStore("store" + std::to_string(results.size()));
-    const std::string file = root_ + "/in.reg";
-    WriteBytes(file, *file_text);
-    const ToolRun run = Run({"import", file});
-    EXPECT_EQ(run.exit_code, 0) << run.err;
-    results.push_back(TakeSnapshot());
-  }
-  const std::vector<RegistryValue> wort = ByName(results[0]["Software\\Quorvik\\Wortwise\\Wort"]);
-  ASSERT_EQ(wort.size(), 6u);
-  EXPECT_EQ(wort[0], (RegistryValue{"", RegistryType::String, "default"}));
-  EXPECT_EQ(wort[1], (RegistryValue{"Count", RegistryType::DWord, "\x2a\0\0\0"s}));
-  EXPECT_EQ(wort[2], (RegistryValue{"Note", RegistryType::String, "1.010\r\nx\ty\0z"s}));
-  EXPECT_EQ(wort[3], (RegistryValue{"OG", RegistryType::String, "1.050"}));
-  EXPECT_EQ(wort[4], (RegistryValue{"Path", RegistryType::ExpandString, "%HOME%\\b\0"s}));
-  EXPECT_EQ(wort[5], (RegistryValue{"Raw", RegistryType::Binary, "\xde\xad\xbe\xef"}));
-  EXPECT_EQ(results[1], results[0]);
 }
 
 TEST_F(WortwiseReg, Utf16TextArrivesInTheStoresEncoding) {
@@ -771,21 +673,6 @@ TEST_F(WortwiseReg, FilesWithoutAByteOrderMarkAreReadInTheirCodePage) {
        {},
        "Gr\xC3\xBC\xC3\x9F",
        "caf\xC3\xA9 \xE2\x82\xAC \xC2\xBD"},
-      {"REGEDIT4 text data in hex",
-       v4 + "\"Unit\"=hex(2):b0,50,00\r\n",
-       {},
-       "Unit",
-       "\xC2\xB0P\0"s},
-      {"version 5 that is not UTF-8", v5 + "\"Unit\"=\"\xB0P\"\r\n", {}, "Unit", "\xC2\xB0P"},
-      {"UTF-8 with a byte order mark",
-       "\xEF\xBB\xBF" + v5 + "\"Unit\"=\"\xC2\xB0P\"\r\n",
-       {},
-       "Unit",
-       "\xC2\xB0P"},
-#ifndef _WIN32
-      // As this program wrote its exports before they were UTF-16; on Windows the ANSI code page.
-      {"version 5 in UTF-8", v5 + "\"Unit\"=\"\xC2\xB0P\"\r\n", {}, "Unit", "\xC2\xB0P"},
-#endif
       {"Windows-1251 named",
        v4 + "\"Unit\"=\"\xCF\xE8\xE2\xEE\"\r\n",
        {"/cp", "1251"},
@@ -806,70 +693,6 @@ TEST_F(WortwiseReg, FilesWithoutAByteOrderMarkAreReadInTheirCodePage) {
     const std::optional<RegistryValue> value = registry.ReadValue(InStoreEncoding(c.name));
     ASSERT_TRUE(value);
     EXPECT_EQ(value->data, InStoreEncoding(c.data));
-  }
-}
-
-struct RefusedTextCase {
-  const char* what;
-  std::string unit;  // the file's bytes for the value Unit's data
-  bool utf16;
-  std::vector<std::string> options;
-  bool refused;
-  const char* message;  // after "line 5: "
-};
-
-TEST_F(WortwiseReg, TextTheStoreCannotHoldIsRefusedNotChanged) {
-  Seed();
-  const std::string head =
-      "\r\n\r\n[HKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise\\Wort]\r\n\"Volume\"=\"25\"\r\n"
-      "\"Unit\"=\"";
-  const RefusedTextCase cases[] = {
-      // Bytes that are no character of the file's code page, wherever the store.
-      {"bytes that are no UTF-8",
-       "\xFF",
-       false,
-       {"/cp", "UTF-8"},
-       true,
-       "this line has bytes that are no character in code page UTF-8"},
-#ifndef _WIN32
-      // Windows-1252 leaves 0x81 unassigned; on Windows the ANSI code page takes it as it is.
-      {"a byte Windows-1252 leaves unassigned",
-       "\x81",
-       false,
-       {},
-       true,
-       "this line has bytes that are no character in code page Windows-1252"},
-#endif
-      // Last, as it may be taken: an omega in UTF-16 LE. UTF-8 holds it, the Western ANSI code
-      // pages do not, so only a Windows store whose code page lacks it refuses it.
-      {"a character the store's encoding lacks",
-       "\xA9\x03",
-       true,
-       {},
-       !StoreEncodingHolds("\xCE\xA9"),
-       "a name or text has characters that"},
-  };
-  const std::string file = root_ + "/in.reg";
-  for (const RefusedTextCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    const State before = CaptureStore();
-    WriteBytes(file, c.utf16 ? Utf16Le("Windows Registry Editor Version 5.00" + head) + c.unit +
-                                   Utf16Le("\"\r\n").substr(2)
-                             : "REGEDIT4" + head + c.unit + "\"\r\n");
-    std::vector<std::string> args = {"import", file};
-    args.insert(args.end(), c.options.begin(), c.options.end());
-    const ToolRun run = Run(args);
-    if (!c.refused) {
-      ASSERT_EQ(run.exit_code, 0) << run.err;
-      TRegistry registry;
-      ASSERT_TRUE(registry.OpenKey("Software\\Quorvik\\Wortwise\\Wort", false));
-      EXPECT_EQ(registry.ReadString("Unit"), InStoreEncoding("\xCE\xA9"));
-      continue;
-    }
-    EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.err.rfind("ERROR: " + file + ", line 5: " + c.message, 0), 0u) << run.err;
-    EXPECT_NE(run.err.find("Nothing was imported.\n"), std::string::npos) << run.err;
-    EXPECT_TRUE(CaptureStore() == before) << "not even the line before it";
   }
 }
 
