@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -26,6 +27,8 @@ std::string_view TrimRight(std::string_view s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   return s;
 }
+
+std::string_view Trim(std::string_view s) { return TrimRight(TrimLeft(s)); }
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -111,24 +114,47 @@ bool IsRegedit4(std::string_view bytes) {
 }
 #endif
 
-DecodedFile Decode(std::string_view bytes, const std::optional<CodePage>& code_page) {
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-      static_cast<unsigned char>(bytes[1]) == 0xFE) {
-    if (bytes.size() % 2 != 0) throw RegParseError{1, "the UTF-16 file has an odd number of bytes"};
-    return {Utf16LeToUtf8(bytes.substr(2)), true, std::nullopt};
-  }
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
-      static_cast<unsigned char>(bytes[1]) == 0xFF) {
-    throw RegParseError{1, "big-endian UTF-16 is not supported; save the file as UTF-16 LE"};
-  }
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-    bytes.remove_prefix(3);
-    const std::size_t bad = FirstNonUtf8(bytes);
-    if (bad != std::string_view::npos) {
-      throw RegParseError{LineAt(bytes, bad),
-                          "the file starts as UTF-8 but this line is not UTF-8"};
+// The bytes of a file whose lines are in a code page, as UTF-8, a line at a time so that a fault
+// names its line.
+std::string CodePageToUtf8(std::string_view bytes, const CodePage& from) {
+  std::string text;
+  text.reserve(bytes.size());
+  int line = 1;
+  for (std::size_t start = 0; start < bytes.size(); ++line) {
+    std::size_t end = bytes.find('\n', start);
+    end = end == std::string_view::npos ? bytes.size() : end + 1;
+    const std::optional<std::string> converted = from.ToUtf8(bytes.substr(start, end - start));
+    if (!converted) {
+      throw RegParseError{line,
+                          "this line has bytes that are no character in code page " + from.Name()};
     }
-    return {std::string(bytes), true, std::nullopt};
+    text += *converted;
+    start = end;
+  }
+  return text;
+}
+
+DecodedFile Decode(std::string_view bytes, const std::optional<CodePage>& code_page) {
+  const ByteOrderMark mark = FindByteOrderMark(bytes);
+  const std::string_view after_mark = bytes.substr(ByteOrderMarkSize(mark));
+  switch (mark) {
+    case ByteOrderMark::Utf16Le:
+      if (bytes.size() % 2 != 0) {
+        throw RegParseError{1, "the UTF-16 file has an odd number of bytes"};
+      }
+      return {Utf16LeToUtf8(after_mark), true, std::nullopt};
+    case ByteOrderMark::Utf16Be:
+      throw RegParseError{1, "big-endian UTF-16 is not supported; save the file as UTF-16 LE"};
+    case ByteOrderMark::Utf8: {
+      const std::size_t bad = FirstNonUtf8(after_mark);
+      if (bad != std::string_view::npos) {
+        throw RegParseError{LineAt(after_mark, bad),
+                            "the file starts as UTF-8 but this line is not UTF-8"};
+      }
+      return {std::string(after_mark), true, std::nullopt};
+    }
+    case ByteOrderMark::None:
+      break;
   }
   // Without a byte order mark: in the code page asked for; else, on Windows, in the ANSI code
   // page as the store keeps texts. Elsewhere a REGEDIT4 file is in the ANSI code page of the
@@ -141,20 +167,7 @@ DecodedFile Decode(std::string_view bytes, const std::optional<CodePage>& code_p
   }
 #endif
   if (!from) return {std::string(bytes), false, std::nullopt};
-  std::string text;
-  text.reserve(bytes.size());
-  int line = 1;
-  for (std::size_t start = 0; start < bytes.size(); ++line) {
-    std::size_t end = bytes.find('\n', start);
-    end = end == std::string_view::npos ? bytes.size() : end + 1;
-    const std::optional<std::string> converted = from->ToUtf8(bytes.substr(start, end - start));
-    if (!converted) {
-      throw RegParseError{line,
-                          "this line has bytes that are no character in code page " + from->Name()};
-    }
-    text += *converted;
-    start = end;
-  }
+  std::string text = CodePageToUtf8(bytes, *from);
   return {std::move(text), true, std::move(from)};
 }
 
@@ -183,179 +196,241 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
   return lines;
 }
 
-}  // namespace
+// Reads a decoded file line by line, one function for each kind of line; each throws
+// RegParseError with the number of the line it reads at its first fault.
+class Reader {
+ public:
+  explicit Reader(DecodedFile file) : file_(std::move(file)), lines_(SplitLines(file_.text)) {}
+  // The lines are views of the file's text.
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
 
-std::vector<RegChange> ParseRegFile(std::string_view bytes,
-                                    const std::optional<CodePage>& code_page) {
-  const DecodedFile file = Decode(bytes, code_page);
-  const std::string& text = file.text;
-  const std::vector<std::string_view> lines = SplitLines(text);
-  // Names and quoted texts as the store keeps them.
-  const auto local = [&](std::string value, int line) {
-    if (!file.utf8) return value;
-    std::optional<std::string> converted = Utf8ToLocal(value);
-    if (!converted) throw Unrepresentable(line);
-    return std::move(*converted);
-  };
-
-  std::size_t index = 0;
-  while (index < lines.size() && TrimRight(lines[index]).empty()) ++index;
-  if (index == lines.size()) throw RegParseError{1, "the file is empty"};
-  const std::string_view header = TrimRight(lines[index]);
-  bool unicode = false;
-  if (header == kHeaderV5) {
-    unicode = true;
-  } else if (header != kHeaderV4) {
-    throw RegParseError{static_cast<int>(index) + 1,
-                        "not a registry file: the first line must be \"" + std::string(kHeaderV5) +
-                            "\" or \"" + std::string(kHeaderV4) + "\""};
+  std::vector<RegChange> ReadAll() {
+    std::vector<RegChange> changes;
+    for (index_ = ReadHeader() + 1; index_ < lines_.size(); ++index_) {
+      line_no_ = static_cast<int>(index_) + 1;
+      const std::string_view line = Trim(lines_[index_]);
+      if (IsBlankOrComment(line)) continue;
+      changes.push_back(line.front() == '[' ? ReadKeyLine(line) : ReadValueLine(line));
+    }
+    return changes;
   }
-  ++index;
 
-  std::vector<RegChange> changes;
-  enum class Section { None, Key, Deleted } section = Section::None;
-  for (; index < lines.size(); ++index) {
-    const int line_no = static_cast<int>(index) + 1;
-    std::string_view line = TrimRight(TrimLeft(lines[index]));
-    if (line.empty() || line.front() == ';') continue;
+ private:
+  enum class Section { None, Key, Deleted };
 
-    if (line.front() == '[') {
-      const std::size_t close = line.rfind(']');
-      if (close == std::string_view::npos) throw RegParseError{line_no, "a key line has no ']'"};
-      if (!TrimLeft(line.substr(close + 1)).empty()) {
-        throw RegParseError{line_no, "unexpected text after ']'"};
-      }
-      std::string_view name = line.substr(1, close - 1);
-      const bool remove = !name.empty() && name.front() == '-';
-      if (remove) name.remove_prefix(1);
-      std::optional<KeyName> key = ParseKeyName(name);
-      if (!key) {
-        throw RegParseError{line_no, "'" + std::string(name) +
-                                         "' is not a key name (it must start with a root such "
-                                         "as HKEY_CURRENT_USER and have no empty part)"};
-      }
-      if (remove && key->path.empty()) {
-        throw RegParseError{line_no, "a root key cannot be deleted"};
-      }
-      key->path = local(std::move(key->path), line_no);
-      changes.push_back(
-          {remove ? RegChange::Kind::DeleteKey : RegChange::Kind::OpenKey, *key, {}, line_no});
-      section = remove ? Section::Deleted : Section::Key;
-      continue;
+  [[noreturn]] void Fail(std::string message) const {
+    throw RegParseError{line_no_, std::move(message)};
+  }
+
+  // The first line that is not blank names the format: "Windows Registry Editor Version 5.00",
+  // whose text data in hex is UTF-16, or "REGEDIT4". Returns its index.
+  std::size_t ReadHeader() {
+    std::size_t index = 0;
+    while (index < lines_.size() && TrimRight(lines_[index]).empty()) ++index;
+    if (index == lines_.size()) throw RegParseError{1, "the file is empty"};
+    const std::string_view header = TrimRight(lines_[index]);
+    if (header != kHeaderV5 && header != kHeaderV4) {
+      throw RegParseError{static_cast<int>(index) + 1,
+                          "not a registry file: the first line must be \"" +
+                              std::string(kHeaderV5) + "\" or \"" + std::string(kHeaderV4) + "\""};
     }
+    unicode_ = header == kHeaderV5;
+    return index;
+  }
 
+  // Blank lines and "; comments" change nothing.
+  static bool IsBlankOrComment(std::string_view line) {
+    return line.empty() || line.front() == ';';
+  }
+
+  // "[KEY]" or "[-KEY]".
+  RegChange ReadKeyLine(std::string_view line) {
+    const std::size_t close = line.rfind(']');
+    if (close == std::string_view::npos) Fail("a key line has no ']'");
+    if (!TrimLeft(line.substr(close + 1)).empty()) Fail("unexpected text after ']'");
+    const std::string_view name = line.substr(1, close - 1);
+    if (!name.empty() && name.front() == '-') return ReadKeyDeletion(name.substr(1));
+    return ReadKeyOpening(name);
+  }
+
+  // "[KEY]": the key is created if need be, and the value lines after it go to it.
+  RegChange ReadKeyOpening(std::string_view name) {
+    KeyName key = KeyNamed(name);
+    key.path = Local(std::move(key.path));
+    section_ = Section::Key;
+    return {RegChange::Kind::OpenKey, std::move(key), {}, line_no_};
+  }
+
+  // "[-KEY]": the key goes with everything below it; no value lines may follow.
+  RegChange ReadKeyDeletion(std::string_view name) {
+    KeyName key = KeyNamed(name);
+    if (key.path.empty()) Fail("a root key cannot be deleted");
+    key.path = Local(std::move(key.path));
+    section_ = Section::Deleted;
+    return {RegChange::Kind::DeleteKey, std::move(key), {}, line_no_};
+  }
+
+  KeyName KeyNamed(std::string_view name) const {
+    std::optional<KeyName> key = ParseKeyName(name);
+    if (!key) {
+      Fail("'" + std::string(name) +
+           "' is not a key name (it must start with a root such as HKEY_CURRENT_USER and have "
+           "no empty part)");
+    }
+    return std::move(*key);
+  }
+
+  // "NAME"=DATA or @=DATA for the unnamed value, in the key of the last [KEY] line. DATA is
+  // "TEXT", dword:, hex: or hex(N):, or - to delete the value.
+  RegChange ReadValueLine(std::string_view line) {
     if (line.front() != '"' && line.front() != '@') {
-      throw RegParseError{line_no, "expected a [key] line, a \"name\"=value line or a ; comment"};
+      Fail("expected a [key] line, a \"name\"=value line or a ; comment");
     }
-    if (section == Section::None) {
-      throw RegParseError{line_no, "a value comes before any [key] line"};
-    }
-    if (section == Section::Deleted) {
-      throw RegParseError{line_no, "a value follows a [-key] line, which deletes its key"};
+    if (section_ == Section::None) Fail("a value comes before any [key] line");
+    if (section_ == Section::Deleted) {
+      Fail("a value follows a [-key] line, which deletes its key");
     }
     RegistryValue value;
+    const std::string_view data = ReadValueName(line, value.name);
+    if (data == "-") return {RegChange::Kind::DeleteValue, {}, std::move(value), line_no_};
+    if (!data.empty() && data.front() == '"') {
+      ReadQuotedData(data, value);
+    } else if (StartsWithIgnoringCase(data, "dword:")) {
+      ReadDwordData(data.substr(6), value);
+    } else if (StartsWithIgnoringCase(data, "hex")) {
+      ReadHexData(data.substr(3), value);
+    } else {
+      Fail("unrecognised value data (expected \"text\", dword:, hex:, hex(N): or -)");
+    }
+    return {RegChange::Kind::SetValue, {}, std::move(value), line_no_};
+  }
+
+  // The name ("" for @); returns what follows the '=', blanks dropped.
+  std::string_view ReadValueName(std::string_view line, std::string& name) const {
     std::string_view rest;
     if (line.front() == '@') {
       rest = line.substr(1);
     } else {
-      std::string name = ParseQuoted(line, rest, line_no);
-      if (name.find('\0') != std::string::npos) {
-        throw RegParseError{line_no, "a value name cannot hold a zero character (\\0)"};
+      std::string quoted = ParseQuoted(line, rest, line_no_);
+      if (quoted.find('\0') != std::string::npos) {
+        Fail("a value name cannot hold a zero character (\\0)");
       }
-      if (Utf16Length(name) > kMaxValueNameLength) {
-        throw RegParseError{line_no, "a value name is longer than " +
-                                         std::to_string(kMaxValueNameLength) + " characters"};
+      if (Utf16Length(quoted) > kMaxValueNameLength) {
+        Fail("a value name is longer than " + std::to_string(kMaxValueNameLength) + " characters");
       }
-      value.name = local(std::move(name), line_no);
+      name = Local(std::move(quoted));
     }
     rest = TrimLeft(rest);
-    if (rest.empty() || rest.front() != '=') {
-      throw RegParseError{line_no, "expected '=' after the value name"};
-    }
-    rest = TrimLeft(rest.substr(1));
-
-    if (rest == "-") {
-      changes.push_back({RegChange::Kind::DeleteValue, {}, std::move(value), line_no});
-      continue;
-    }
-    if (!rest.empty() && rest.front() == '"') {
-      std::string_view after;
-      value.type = RegistryType::String;
-      value.data = local(ParseQuoted(rest, after, line_no), line_no);
-      if (!TrimLeft(after).empty()) {
-        throw RegParseError{line_no, "unexpected text after the quoted value"};
-      }
-    } else if (StartsWithIgnoringCase(rest, "dword:")) {
-      const std::optional<std::uint32_t> number = ParseHex(rest.substr(6), 8);
-      if (!number) {
-        throw RegParseError{line_no, "dword: needs 1 to 8 hexadecimal digits"};
-      }
-      value.type = RegistryType::DWord;
-      for (int shift = 0; shift < 32; shift += 8) {
-        value.data += static_cast<char>((*number >> shift) & 0xFF);
-      }
-    } else if (StartsWithIgnoringCase(rest, "hex")) {
-      rest.remove_prefix(3);
-      value.type = RegistryType::Binary;
-      if (!rest.empty() && rest.front() == '(') {
-        const std::size_t close = rest.find(')');
-        const std::optional<std::uint32_t> type =
-            close == std::string_view::npos ? std::nullopt : ParseHex(rest.substr(1, close - 1), 8);
-        if (!type) throw RegParseError{line_no, "hex(...) needs a hexadecimal type number"};
-        value.type = static_cast<RegistryType>(*type);
-        rest.remove_prefix(close + 1);
-      }
-      if (rest.empty() || rest.front() != ':') {
-        throw RegParseError{line_no, "expected ':' after hex"};
-      }
-      std::string list(rest.substr(1));
-      // Continued lines: a trailing "\" joins the next line, whose leading blanks are dropped.
-      while (!list.empty() && list.back() == '\\') {
-        list.pop_back();
-        if (++index >= lines.size()) {
-          throw RegParseError{line_no, "the file ends inside a continued hex value"};
-        }
-        list += TrimRight(TrimLeft(lines[index]));
-      }
-      std::string_view items = TrimRight(list);
-      if (!items.empty() && items.back() == ',') items.remove_suffix(1);
-      while (!items.empty()) {
-        const std::size_t comma = items.find(',');
-        const std::string_view item = TrimRight(TrimLeft(items.substr(0, comma)));
-        // Exactly two digits: "hex:1" or "hex:123" is a mistake, not a byte.
-        const std::optional<std::uint32_t> byte =
-            item.size() == 2 ? ParseHex(item, 2) : std::nullopt;
-        if (!byte) {
-          throw RegParseError{
-              line_no, "'" + std::string(item) + "' is not a byte in hex (two hexadecimal digits)"};
-        }
-        value.data += static_cast<char>(*byte);
-        items = comma == std::string_view::npos ? std::string_view() : items.substr(comma + 1);
-      }
-      if (unicode && IsTextType(value.type)) {
-        if (value.data.size() % 2 != 0) {
-          throw RegParseError{line_no, "UTF-16 text data has an odd number of bytes"};
-        }
-        std::optional<std::string> converted = Utf16LeToLocal(value.data);
-        if (!converted) throw Unrepresentable(line_no);
-        value.data = std::move(*converted);
-      } else if (file.code_page && IsTextType(value.type)) {
-        std::optional<std::string> converted = file.code_page->ToUtf8(value.data);
-        if (!converted) {
-          throw RegParseError{line_no,
-                              "the text data has bytes that are no character in code page " +
-                                  file.code_page->Name()};
-        }
-        value.data = local(std::move(*converted), line_no);
-      }
-    } else {
-      throw RegParseError{line_no,
-                          "unrecognised value data (expected \"text\", dword:, hex:, hex(N): "
-                          "or -)"};
-    }
-    changes.push_back({RegChange::Kind::SetValue, {}, std::move(value), line_no});
+    if (rest.empty() || rest.front() != '=') Fail("expected '=' after the value name");
+    return TrimLeft(rest.substr(1));
   }
-  return changes;
+
+  // "TEXT": REG_SZ, nothing after the closing quote.
+  void ReadQuotedData(std::string_view data, RegistryValue& value) const {
+    std::string_view after;
+    value.type = RegistryType::String;
+    value.data = Local(ParseQuoted(data, after, line_no_));
+    if (!TrimLeft(after).empty()) Fail("unexpected text after the quoted value");
+  }
+
+  // dword:DIGITS, 1 to 8 hex digits: REG_DWORD, little-endian as the registry keeps it.
+  void ReadDwordData(std::string_view digits, RegistryValue& value) const {
+    const std::optional<std::uint32_t> number = ParseHex(digits, 8);
+    if (!number) Fail("dword: needs 1 to 8 hexadecimal digits");
+    value.type = RegistryType::DWord;
+    for (int shift = 0; shift < 32; shift += 8) {
+      value.data += static_cast<char>((*number >> shift) & 0xFF);
+    }
+  }
+
+  // hex:BYTES (REG_BINARY) or hex(N):BYTES (type N), continued over lines. Text types hold
+  // their text in the file's encoding.
+  void ReadHexData(std::string_view rest, RegistryValue& value) {
+    value.type = ReadHexType(rest);
+    if (rest.empty() || rest.front() != ':') Fail("expected ':' after hex");
+    value.data = ReadHexBytes(JoinContinuedLines(rest.substr(1)));
+    if (IsTextType(value.type)) value.data = TextFromHex(std::move(value.data));
+  }
+
+  // "(N)" after hex, taken off `rest`: type N, in hex; without it, REG_BINARY.
+  RegistryType ReadHexType(std::string_view& rest) const {
+    if (rest.empty() || rest.front() != '(') return RegistryType::Binary;
+    const std::size_t close = rest.find(')');
+    const std::optional<std::uint32_t> type =
+        close == std::string_view::npos ? std::nullopt : ParseHex(rest.substr(1, close - 1), 8);
+    if (!type) Fail("hex(...) needs a hexadecimal type number");
+    rest.remove_prefix(close + 1);
+    return static_cast<RegistryType>(*type);
+  }
+
+  // Continued lines: a trailing "\" joins the next line, whatever it holds, its leading blanks
+  // dropped. The lines taken are not read again; a fault in them is the first line's.
+  std::string JoinContinuedLines(std::string_view first) {
+    std::string list(first);
+    while (!list.empty() && list.back() == '\\') {
+      list.pop_back();
+      if (++index_ >= lines_.size()) Fail("the file ends inside a continued hex value");
+      list += Trim(lines_[index_]);
+    }
+    return list;
+  }
+
+  // Bytes of two hex digits each, separated by commas; one comma may end the list.
+  std::string ReadHexBytes(std::string_view list) const {
+    std::string bytes;
+    std::string_view items = TrimRight(list);
+    if (!items.empty() && items.back() == ',') items.remove_suffix(1);
+    while (!items.empty()) {
+      const std::size_t comma = items.find(',');
+      const std::string_view item = Trim(items.substr(0, comma));
+      // Exactly two digits: "hex:1" or "hex:123" is a mistake, not a byte.
+      const std::optional<std::uint32_t> byte = item.size() == 2 ? ParseHex(item, 2) : std::nullopt;
+      if (!byte) Fail("'" + std::string(item) + "' is not a byte in hex (two hexadecimal digits)");
+      bytes += static_cast<char>(*byte);
+      items = comma == std::string_view::npos ? std::string_view() : items.substr(comma + 1);
+    }
+    return bytes;
+  }
+
+  // Text data in hex: UTF-16 in a version 5 file; in a REGEDIT4 file, bytes of its code page,
+  // or of the store's own encoding when it has none.
+  std::string TextFromHex(std::string bytes) const {
+    if (unicode_) {
+      if (bytes.size() % 2 != 0) Fail("UTF-16 text data has an odd number of bytes");
+      std::optional<std::string> converted = Utf16LeToLocal(bytes);
+      if (!converted) throw Unrepresentable(line_no_);
+      return std::move(*converted);
+    }
+    if (!file_.code_page) return bytes;
+    std::optional<std::string> converted = file_.code_page->ToUtf8(bytes);
+    if (!converted) {
+      Fail("the text data has bytes that are no character in code page " + file_.code_page->Name());
+    }
+    return Local(std::move(*converted));
+  }
+
+  // Names and quoted texts as the store keeps them.
+  std::string Local(std::string text) const {
+    if (!file_.utf8) return text;
+    std::optional<std::string> converted = Utf8ToLocal(text);
+    if (!converted) throw Unrepresentable(line_no_);
+    return std::move(*converted);
+  }
+
+  const DecodedFile file_;
+  const std::vector<std::string_view> lines_;
+  std::size_t index_ = 0;  // of the line being read
+  int line_no_ = 1;        // where the line being read starts, counted from 1
+  bool unicode_ = false;   // a version 5 file
+  Section section_ = Section::None;
+};
+
+}  // namespace
+
+std::vector<RegChange> ParseRegFile(std::string_view bytes,
+                                    const std::optional<CodePage>& code_page) {
+  return Reader(Decode(bytes, code_page)).ReadAll();
 }
 
 }  // namespace wortwise::reg
