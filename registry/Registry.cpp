@@ -28,6 +28,11 @@ std::string_view UpToZero(std::string_view name) { return name.substr(0, name.fi
 
 RegistryStoreSource g_store_source = nullptr;
 
+// The store a session opens: the default one, or the one a harness put in its place.
+std::unique_ptr<RegistryStore> SessionStore() {
+  return g_store_source ? g_store_source() : OpenDefaultRegistryStore();
+}
+
 }  // namespace
 
 void SetRegistryStoreSource(RegistryStoreSource source) { g_store_source = source; }
@@ -52,7 +57,7 @@ std::string_view RegistryRootName(RegistryRoot root) {
   return {};
 }
 
-TRegistry::TRegistry() : store_(g_store_source ? g_store_source() : OpenDefaultRegistryStore()) {}
+TRegistry::TRegistry() : store_(SessionStore()) {}
 
 TRegistry::TRegistry(std::unique_ptr<RegistryStore> store) : store_(std::move(store)) {}
 
@@ -217,5 +222,55 @@ std::string TRegistry::StoreProblem() { return store_->Problem(); }
 bool TRegistry::Commit() { return store_->Commit(); }
 
 void TRegistry::Rollback() { store_->Rollback(); }
+
+TRegistryBranch::TRegistryBranch(RegistryRoot root, std::string_view path)
+    : store_(SessionStore()), key_(store_->OpenKey(store_->RootKey(root), path)) {}
+
+TRegistryBranch::~TRegistryBranch() {
+  if (key_) store_->CloseKey(*key_);
+}
+
+std::string TRegistryBranch::StoreProblem() { return store_->Problem(); }
+
+std::vector<RegistryValue> TRegistryBranch::Values() {
+  if (!key_) return {};
+  return store_->Values(*key_);
+}
+
+std::vector<std::string> TRegistryBranch::SubKeyNames() {
+  if (!key_) return {};
+  return store_->SubKeyNames(*key_);
+}
+
+void TRegistryBranch::Walk(const Visit& visit) {
+  if (!key_) return;
+  struct Level {
+    std::uintptr_t key;
+    std::size_t path_length;  // of the path up to this key
+    std::vector<std::string> subkeys;
+    std::size_t next = 0;
+  };
+  std::string path;
+  std::vector<Level> levels;
+  visit(path, store_->Values(*key_));
+  levels.push_back({*key_, 0, store_->SubKeyNames(*key_)});
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.next == level.subkeys.size()) {
+      // This branch's own key stays open until the branch goes.
+      if (levels.size() > 1) store_->CloseKey(level.key);
+      levels.pop_back();
+      continue;
+    }
+    const std::string& part = level.subkeys[level.next++];
+    const std::optional<std::uintptr_t> child = store_->OpenKey(level.key, part);
+    if (!child) continue;  // deleted meanwhile by another program
+    path.resize(level.path_length);
+    path += '\\';
+    path += part;
+    visit(path, store_->Values(*child));
+    levels.push_back({*child, path.size(), store_->SubKeyNames(*child)});
+  }
+}
 
 }  // namespace wortwise

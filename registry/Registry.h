@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,6 +71,10 @@ struct RegistryValue {
 };
 
 class RegistryStore;
+
+// Where this platform's store lives, for messages: the store file, or "the Windows registry";
+// empty when it has no place.
+std::string DefaultRegistryStoreLocation();
 
 // A session with the per-user key/value store. An object holds at most one open key. On the
 // SQLite store every write made through one object belongs to one transaction that becomes
@@ -150,6 +155,41 @@ class TRegistry {
   RegistryRoot root_ = RegistryRoot::CurrentUser;
   std::optional<std::uintptr_t> current_;
   std::string current_path_;
+};
+
+// A key and the keys below it, read for tools that list or export a whole branch. The key is
+// opened as named, and each key below it from its parent, so that a walk costs in proportion to
+// what it visits, whatever the depth.
+class TRegistryBranch {
+ public:
+  // The key `path` below `root` (parts joined by single "\", none empty; "" for the root
+  // itself) in a store of its own, the one a TRegistry() would use.
+  TRegistryBranch(RegistryRoot root, std::string_view path);
+  ~TRegistryBranch();
+
+  TRegistryBranch(const TRegistryBranch&) = delete;
+  TRegistryBranch& operator=(const TRegistryBranch&) = delete;
+
+  // Whether the key was there.
+  bool Found() const { return key_.has_value(); }
+  // Why the store could not be read, for messages ("" when it could, or holds nothing yet).
+  std::string StoreProblem();
+
+  // The key's own values in the store's order, and its subkeys' names as SubKeyNames of
+  // TRegistry orders them; empty when the key was not found.
+  std::vector<RegistryValue> Values();
+  std::vector<std::string> SubKeyNames();
+
+  // Visits the key and every key below it, depth first, each key's subkeys in SubKeyNames'
+  // order: visit(path, values), the path being what follows this key's name in the key's
+  // ("" for this key, "\Sub\Key" for one below it). Without recursion, so that no depth of
+  // keys exhausts the stack. A key another program deletes meanwhile is left out.
+  using Visit = std::function<void(std::string_view path, const std::vector<RegistryValue>&)>;
+  void Walk(const Visit& visit);
+
+ private:
+  std::unique_ptr<RegistryStore> store_;
+  std::optional<std::uintptr_t> key_;
 };
 
 }  // namespace wortwise

@@ -53,9 +53,6 @@ class RegistryStore {
 // The store this platform uses: the Windows registry on Windows, the SQLite file elsewhere.
 std::unique_ptr<RegistryStore> OpenDefaultRegistryStore();
 
-// Where the default store lives, for messages; empty when it has no place.
-std::string DefaultRegistryStoreLocation();
-
 // Makes every TRegistry() from now on take its store from the source instead of
 // OpenDefaultRegistryStore; nullptr goes back to it. For harnesses that run the program's own
 // code over a store in memory; the program itself never calls it.

@@ -292,6 +292,44 @@ TEST_F(RegistryTest, DeletingRemovesValuesAndWholeTrees) {
   EXPECT_FALSE(registry.ValueExists("OG"));
 }
 
+TEST_F(RegistryTest, ABranchIsReadFromItsKeyDepthFirst) {
+  {
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey("Software\\Brew", true));
+    registry.WriteString("top", "1");
+    ASSERT_TRUE(registry.OpenKey("\\Software\\Brew\\b\\deep", true));
+    registry.WriteString("v", "2");
+    ASSERT_TRUE(registry.OpenKey("\\Software\\Brew\\A", true));
+    ASSERT_TRUE(registry.OpenKey("\\Software\\Other", true));
+  }
+  TRegistryBranch branch(RegistryRoot::CurrentUser, "software\\brew");
+  ASSERT_TRUE(branch.Found());
+  EXPECT_EQ(branch.StoreProblem(), "");
+  EXPECT_EQ(branch.Values(), (std::vector<RegistryValue>{{"top", RegistryType::String, "1"}}));
+  EXPECT_EQ(branch.SubKeyNames(), (std::vector<std::string>{"A", "b"}));
+  // Each key by what follows the branch's own name, so that a walk names keys as it goes.
+  std::vector<std::string> visited;
+  const auto visit = [&](std::string_view path, const std::vector<RegistryValue>& values) {
+    visited.push_back(std::string(path) + " " + std::to_string(values.size()));
+  };
+  branch.Walk(visit);
+  EXPECT_EQ(visited, (std::vector<std::string>{" 1", "\\A 0", "\\b 0", "\\b\\deep 1"}));
+
+  visited.clear();
+  TRegistryBranch root(RegistryRoot::CurrentUser, "");
+  ASSERT_TRUE(root.Found());
+  root.Walk(visit);
+  EXPECT_EQ(visited.size(), TakeSnapshot().size());
+
+  TRegistryBranch missing(RegistryRoot::CurrentUser, "Software\\Nope");
+  EXPECT_FALSE(missing.Found());
+  EXPECT_TRUE(missing.Values().empty());
+  EXPECT_TRUE(missing.SubKeyNames().empty());
+  visited.clear();
+  missing.Walk(visit);
+  EXPECT_TRUE(visited.empty());
+}
+
 // A store whose reads of data fail although the value is there: the read-failure message.
 class FailingReadStore : public RegistryStore {
  public:

@@ -26,7 +26,6 @@
 
 #include "numeric/AsciiCase.h"
 #include "registry/Registry.h"
-#include "registry/RegistryStore.h"
 #include "tools/wortwise-reg/text/Encodings.h"
 #include "tools/wortwise-reg/text/Names.h"
 #include "tools/wortwise-reg/text/RegFile.h"
@@ -227,59 +226,15 @@ std::string ValueLine(const RegistryValue& value) {
          DisplayData(value) + "\n";
 }
 
-// A key of the store opened for reading, the start of a walk.
-struct OpenedKey {
-  std::unique_ptr<RegistryStore> store;
-  RegistryStore::Key key;
-};
-
-OpenedKey OpenForWalkOrFail(const KeyName& name) {
-  OpenedKey opened{OpenDefaultRegistryStore(), {}};
-  const std::optional<RegistryStore::Key> key =
-      opened.store->OpenKey(opened.store->RootKey(name.root), name.path);
-  if (!key) {
-    const std::string problem = opened.store->Problem();
+// The key and the keys below it, opened for reading.
+std::unique_ptr<TRegistryBranch> OpenBranchOrFail(const KeyName& name) {
+  auto branch = std::make_unique<TRegistryBranch>(name.root, name.path);
+  if (!branch->Found()) {
+    const std::string problem = branch->StoreProblem();
     throw Failure{"the key " + name.Full() + " was not found" +
                   (problem.empty() ? "" : ": " + problem)};
   }
-  opened.key = *key;
-  return opened;
-}
-
-// Visits the key and every key below it, depth first, each key's subkeys in the store's order:
-// visit(full name, key). Without recursion, so that no depth of keys exhausts the stack, and
-// each key is opened from its parent and named by adding one part to its parent's name, so that
-// the cost grows with what is visited and not with the depth times the number of keys. Takes
-// over the start key's handle.
-template <typename Visit>
-void WalkKeys(RegistryStore& store, RegistryStore::Key start, const std::string& start_name,
-              Visit visit) {
-  struct Level {
-    RegistryStore::Key key;
-    std::size_t name_length;  // of the full name, up to this key
-    std::vector<std::string> subkeys;
-    std::size_t next = 0;
-  };
-  std::string name = start_name;
-  std::vector<Level> levels;
-  visit(name, start);
-  levels.push_back({start, name.size(), store.SubKeyNames(start)});
-  while (!levels.empty()) {
-    Level& level = levels.back();
-    if (level.next == level.subkeys.size()) {
-      store.CloseKey(level.key);
-      levels.pop_back();
-      continue;
-    }
-    const std::string& part = level.subkeys[level.next++];
-    const std::optional<RegistryStore::Key> child = store.OpenKey(level.key, part);
-    if (!child) continue;  // deleted meanwhile by another program
-    name.resize(level.name_length);
-    name += '\\';
-    name += part;
-    visit(name, *child);
-    levels.push_back({*child, name.size(), store.SubKeyNames(*child)});
-  }
+  return branch;
 }
 
 int Query(const std::vector<std::string>& args) {
@@ -296,22 +251,20 @@ int Query(const std::vector<std::string>& args) {
     std::cout << "\n" << key.Full() << "\n" << ValueLine(*value) << "\n";
     return 0;
   }
-  OpenedKey opened = OpenForWalkOrFail(key);
-  RegistryStore& store = *opened.store;
-  const auto show_values = [&](const std::string& full_name, RegistryStore::Key shown) {
-    std::string out = "\n" + full_name + "\n";
-    for (const RegistryValue& value : store.Values(shown)) out += ValueLine(value);
+  const std::unique_ptr<TRegistryBranch> branch = OpenBranchOrFail(key);
+  const auto show_values = [&](std::string_view path, const std::vector<RegistryValue>& values) {
+    std::string out = "\n" + key.Full() + std::string(path) + "\n";
+    for (const RegistryValue& value : values) out += ValueLine(value);
     std::cout << out;
   };
   if (options.recurse) {
-    WalkKeys(store, opened.key, key.Full(), show_values);
+    branch->Walk(show_values);
   } else {
-    show_values(key.Full(), opened.key);
-    const std::vector<std::string> subkeys = store.SubKeyNames(opened.key);
+    show_values("", branch->Values());
+    const std::vector<std::string> subkeys = branch->SubKeyNames();
     std::string out = subkeys.empty() ? "" : "\n";
     for (const std::string& name : subkeys) out += key.Full() + "\\" + name + "\n";
     std::cout << out;
-    store.CloseKey(opened.key);
   }
   std::cout << std::flush;
   return 0;
@@ -563,8 +516,7 @@ int Export(const std::vector<std::string>& args) {
   const Options options = ParseOptions(args, "export", "y", 2);
   const KeyName key = ParseKeyOrFail(options.positional[0]);
   const std::filesystem::path file = options.positional[1];
-  OpenedKey opened = OpenForWalkOrFail(key);
-  RegistryStore& store = *opened.store;
+  const std::unique_ptr<TRegistryBranch> branch = OpenBranchOrFail(key);
 
   std::error_code error;
   // A link counts as there, even one that leads nowhere: it is replaced, not followed.
@@ -577,8 +529,8 @@ int Export(const std::vector<std::string>& args) {
   // export leaves the old file.
   NewFileBeside out(file);
   out.Write(RegFileStart());
-  WalkKeys(store, opened.key, key.Full(), [&](const std::string& full_name, RegistryStore::Key at) {
-    out.Write(FormatRegKey({full_name, store.Values(at)}));
+  branch->Walk([&](std::string_view path, const std::vector<RegistryValue>& values) {
+    out.Write(FormatRegKey({key.Full() + std::string(path), values}));
   });
   out.Keep();
   std::cout << "The operation completed successfully.\n";
