@@ -348,7 +348,7 @@ TEST_F(WortwiseReg, DeleteRemovesValuesAndKeys) {
 struct ErrorCase {
   const char* what;
   std::vector<std::string> args;
-  const char* message;  // the start of what stderr says
+  std::string message;  // the start of what stderr says
 };
 
 TEST_F(WortwiseReg, MistakesAreExplainedAndChangeNothing) {
@@ -359,7 +359,19 @@ TEST_F(WortwiseReg, MistakesAreExplainedAndChangeNothing) {
   const std::string big = root_ + "/big.reg";
   WriteBytes(big, "");
   std::filesystem::resize_file(big, kLimit + 1);
+  // A key one level deeper than any key may lie, to add and to import.
+  std::string deep = "HKEY_CURRENT_USER";
+  for (std::size_t level = 0; level <= kMaxKeyDepth; ++level) deep += "\\K";
+  WriteBytes(root_ + "/deep.reg",
+             "Windows Registry Editor Version 5.00\r\n\r\n[" + deep + "]\r\n\"a\"=\"b\"\r\n");
+  const std::string too_deep = deep +
+                               " lies 513 levels below its root, deeper than the 512 a "
+                               "key may lie";
   const ErrorCase cases[] = {
+      {"a key too deep to add", {"add", deep, "/v", "X", "/d", "1"}, "ERROR: The key " + too_deep},
+      {"a key too deep to import",
+       {"import", "deep.reg"},
+       "ERROR: deep.reg, line 3: the key " + too_deep + ". Nothing was imported.\n"},
       {"unknown root", {"query", "HKXX\\Software"}, "ERROR: 'HKXX\\Software' is not a key."},
       {"empty part", {"add", "HKCU\\Software\\\\X"}, "ERROR: 'HKCU\\Software\\\\X' is not a key."},
       {"missing key",

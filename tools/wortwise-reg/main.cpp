@@ -72,6 +72,20 @@ struct Failure {
 };
 
 // "FILE, line N: what. Nothing was imported."
+// Why a key could not be created: that it lies deeper than any key may, or else `otherwise`.
+std::string CannotCreate(const KeyName& key, std::string_view otherwise) {
+  const std::size_t levels =
+      key.path.empty()
+          ? 0
+          : 1 + static_cast<std::size_t>(std::count(key.path.begin(), key.path.end(), '\\'));
+  if (levels > kMaxKeyDepth) {
+    return "the key " + key.Full() + " lies " + std::to_string(levels) +
+           " levels below its root, deeper than the " + std::to_string(kMaxKeyDepth) +
+           " a key may lie";
+  }
+  return "the key " + key.Full() + " " + std::string(otherwise);
+}
+
 Failure ImportFailure(const std::string& file, int line, const std::string& what) {
   return Failure{file + ", line " + std::to_string(line) + ": " + what + ". Nothing was imported",
                  true};
@@ -347,8 +361,7 @@ int Add(const std::vector<std::string>& args) {
   TRegistry registry;
   registry.SetRootKey(key.root);
   if (!registry.OpenKey(key.path, true)) {
-    throw Failure{"the key " + key.Full() + " could not be created or opened in " +
-                  StoreLocation()};
+    throw Failure{CannotCreate(key, "could not be created or opened in " + StoreLocation())};
   }
   if (options.value_name) {
     const std::string& name = *options.value_name;
@@ -631,8 +644,7 @@ int Import(const std::vector<std::string>& args) {
         registry.SetRootKey(change.key.root);
         registry.CloseKey();
         if (!registry.OpenKey(change.key.path, true)) {
-          fail(change,
-               "the key " + change.key.Full() + " could not be created in " + StoreLocation());
+          fail(change, CannotCreate(change.key, "could not be created in " + StoreLocation()));
         }
         break;
       case RegChange::Kind::DeleteKey:
