@@ -169,8 +169,16 @@ class WortwiseReg : public StoreFixture {
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
     DWORD exit_code = static_cast<DWORD>(-1);
-    if (CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                       root_.c_str(), &startup, &process)) {
+    // Wine on a loaded machine now and then fails to start a process with an internal error;
+    // that is Wine's, not the tool's, and a second try starts it.
+    bool started = false;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+      if (attempt > 0) Sleep(500);
+      started = CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                               root_.c_str(), &startup, &process) != FALSE;
+      if (!started && GetLastError() != ERROR_INTERNAL_ERROR) break;
+    }
+    if (started) {
       if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
         TerminateProcess(process.hProcess, 99);
         WaitForSingleObject(process.hProcess, INFINITE);
