@@ -17,6 +17,7 @@
 #include "objects/Font.h"
 #include "persist/PropertyText.h"
 #include "tests/objects/Fixture.h"
+#include "tests/support/FixtureForm.h"
 
 namespace {
 
@@ -25,44 +26,8 @@ using namespace wortwise::fixture;
 using fuzz::Fail;
 using fuzz::Require;
 
-// A form publishing one method of each event shape, owning two parts, a component of another
-// class and an edit box.
-class TFuzzForm : public TForm {
- public:
-  TFuzzForm() : TForm(nullptr) {
-    SetName("FuzzForm");
-    part1 = new TFixturePart(this);
-    part1->SetName("Part1");
-    part2 = new TFixturePart(this);
-    part2->SetName("Part2");
-    other = new TComponent(this);
-    other->SetName("Other");
-    edit = new TEdit(this);
-    edit->SetName("Edit1");
-    edit->SetParent(this);
-  }
-  static const TClass& StaticClass();
-  const TClass& ClassType() const override { return StaticClass(); }
-
-  static void Brew(TObject*, TObject*) {}
-  static void Closing(TObject*, TObject*, TCloseAction&) {}
-
-  TFixturePart* part1;
-  TFixturePart* part2;
-  TComponent* other;
-  TEdit* edit;
-};
-
-const TMethodEntry kFormMethods[] = {PublishedMethod("Brew", &TFuzzForm::Brew),
-                                     PublishedMethod("Closing", &TFuzzForm::Closing)};
-
-const TClass& TFuzzForm::StaticClass() {
-  static const TClass kClass("TFuzzForm", &TForm::StaticClass(), {}, kFormMethods);
-  return kClass;
-}
-
 // An event holds nothing, or the form's method of the event's own shape.
-void RequireEvent(const TMethod& event, TFuzzForm& form, TMethodCode fitting, const char* what) {
+void RequireEvent(const TMethod& event, TFixtureForm& form, TMethodCode fitting, const char* what) {
   Require(event == TMethod{} || event == TMethod{fitting, &form}, what);
 }
 
@@ -101,7 +66,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 // The rest is the text.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  TFuzzForm form;
+  TFixtureForm form;
   TFixture fixture;
   fixture.part = form.part1;
   CurrentForm = &form;
@@ -117,10 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "the nested object is still the fixture's own: no component is of its class");
   Require(fixture.part == form.part1 || fixture.part == form.part2,
           "a component property holds a component of its class");
-  RequireEvent(fixture.on_brew, form, ToMethodCode(&TFuzzForm::Brew), "OnBrew fits its event");
-  RequireEvent(form.edit->OnChange, form, ToMethodCode(&TFuzzForm::Brew), "OnChange fits");
-  RequireEvent(form.OnCreate, form, ToMethodCode(&TFuzzForm::Brew), "OnCreate fits");
-  RequireEvent(form.OnClose, form, ToMethodCode(&TFuzzForm::Closing), "OnClose fits");
+  RequireEvent(fixture.on_brew, form, ToMethodCode(&TFixtureForm::Brew), "OnBrew fits its event");
+  RequireEvent(form.edit->OnChange, form, ToMethodCode(&TFixtureForm::Brew), "OnChange fits");
+  RequireEvent(form.OnCreate, form, ToMethodCode(&TFixtureForm::Brew), "OnCreate fits");
+  RequireEvent(form.OnClose, form, ToMethodCode(&TFixtureForm::Closing), "OnClose fits");
 
   TextOf(fixture);
   TextOf(*form.edit);

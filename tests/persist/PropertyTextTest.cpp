@@ -12,44 +12,13 @@
 #include "persist/IniOut.h"
 #include "persist/PropertyText.h"
 #include "tests/objects/Fixture.h"
+#include "tests/support/FixtureForm.h"
 #include "tests/support/TestSupport.h"
 
 namespace wortwise {
 namespace {
 
 using namespace fixture;
-
-// A form publishing one method of each event shape, and owning two parts
-// and a component of another class.
-class TFixtureForm : public TForm {
- public:
-  TFixtureForm() : TForm(nullptr) {
-    SetName("FixtureForm");
-    part1 = new TFixturePart(this);
-    part1->SetName("Part1");
-    part2 = new TFixturePart(this);
-    part2->SetName("Part2");
-    other = new TComponent(this);
-    other->SetName("Other");
-  }
-  static const TClass& StaticClass();
-  const TClass& ClassType() const override { return StaticClass(); }
-
-  static void Brew(TObject*, TObject*) {}
-  static void Closing(TObject*, TObject*, TCloseAction&) {}
-
-  TFixturePart* part1;
-  TFixturePart* part2;
-  TComponent* other;
-};
-
-const TMethodEntry kFormMethods[] = {PublishedMethod("Brew", &TFixtureForm::Brew),
-                                     PublishedMethod("Closing", &TFixtureForm::Closing)};
-
-const TClass& TFixtureForm::StaticClass() {
-  static const TClass kClass("TFixtureForm", &TForm::StaticClass(), {}, kFormMethods);
-  return kClass;
-}
 
 // Another class publishing a method, for events bound to objects other than
 // the form.
