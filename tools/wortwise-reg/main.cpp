@@ -74,12 +74,11 @@ struct Failure {
 // "FILE, line N: what. Nothing was imported."
 // Why a key could not be created: that it lies deeper than any key may, or else `otherwise`.
 std::string CannotCreate(const KeyName& key, std::string_view otherwise) {
-  const std::size_t levels =
-      key.path.empty()
-          ? 0
-          : 1 + static_cast<std::size_t>(std::count(key.path.begin(), key.path.end(), '\\'));
+  // Counted in the name as it is shown: the root, then a backslash before each level.
+  const std::string full = key.Full();
+  const auto levels = static_cast<std::size_t>(std::count(full.begin(), full.end(), '\\'));
   if (levels > kMaxKeyDepth) {
-    return "the key " + key.Full() + " lies " + std::to_string(levels) +
+    return "the key " + full + " lies " + std::to_string(levels) +
            " levels below its root, deeper than the " + std::to_string(kMaxKeyDepth) +
            " a key may lie";
   }
