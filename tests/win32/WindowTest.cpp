@@ -429,7 +429,10 @@ TEST_F(WindowTest, ATextThatIsNoNumberShowsTheErrorBoxAndTheWindowGoesOn) {
       EXPECT_EQ(box.caption, "Wortwise");
       EXPECT_TRUE(box.error_icon);
       EXPECT_EQ(box.buttons, std::vector<std::string>{"OK"});
-      // The form is not the box's owner, and is disabled all the same.
+      // The box is owned by the application's hidden window, not by the form, and the form is
+      // disabled all the same.
+      EXPECT_EQ(box.owner, ApplicationWindow());
+      EXPECT_NE(box.owner, window->Handle());
       EXPECT_FALSE(box.owner_window_enabled);
     }
     EXPECT_EQ(Box("EditHopQuantity1")->Text(), c.text);

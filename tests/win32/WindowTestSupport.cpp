@@ -25,6 +25,7 @@ std::string ClassOf(HWND hwnd) {
 ShownBox ReadMessageBox(HWND box) {
   ShownBox shown;
   shown.caption = TextOf(box);
+  shown.owner = GetWindow(box, GW_OWNER);
   HICON error_icon = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_HAND));
   for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
        child = GetWindow(child, GW_HWNDNEXT)) {

@@ -15,6 +15,7 @@ struct ShownBox {
   bool error_icon = false;
   std::vector<std::string> buttons;  // the captions of the visible buttons
   bool owner_window_enabled = true;  // the watched window, while the box was up
+  HWND owner = nullptr;              // the window that owns the box
 };
 
 // Watches this thread's message boxes: each one is read as soon as it is
