@@ -1,6 +1,8 @@
 // The baseline of the Windows start-up benchmark: a plain Win32 window holding
 // as many group boxes, labels and edit boxes as Wortwise's, in the same font,
-// with nothing behind them.
+// with nothing behind them. It carries the program's manifest
+// (BareWindow.rc.in), so its controls are the same version-6 controls in the
+// same DPI mode: what differs from wortwise.exe is the program's own code.
 
 // clang-format off
 #include <windows.h>
