@@ -104,6 +104,12 @@ std::string InstalledFace(const TFont& font) {
 
 }  // namespace
 
+// A window's place in its parent's client area, or on the screen for the form.
+struct TBounds {
+  int left = 0, top = 0, width = 0, height = 0;
+  friend bool operator==(const TBounds&, const TBounds&) = default;
+};
+
 int ControlId(const TComponent& control) {
   const TComponent* owner = control.Owner();
   if (owner == nullptr) return 0;
@@ -127,24 +133,41 @@ class TWin32Peer : public TControlPeer {
   HWND Handle() const { return hwnd_; }
   // Whether the text the window reports as changed is the model's own.
   bool Assigning() const { return assigning_; }
+  TFormWindow& Window() const { return window_; }
+  // The window procedure a subclassed window passes its messages on to.
+  WNDPROC BaseProc() const { return base_proc_; }
 
+  // The window is made where the layout puts it, so that applying the
+  // model's properties afterwards has nothing left to move.
   void Create(HWND parent, const char* window_class, DWORD style, DWORD ex_style) {
     if (control_.Visible()) style |= WS_VISIBLE;
-    hwnd_ = CreateWindowExA(ex_style, window_class, control_.Text().c_str(), WS_CHILD | style, 0, 0,
-                            0, 0, parent, reinterpret_cast<HMENU>(INT_PTR(ControlId(control_))),
-                            GetModuleHandleA(nullptr), nullptr);
+    applied_bounds_ = WantedBounds();
+    hwnd_ = CreateWindowExA(
+        ex_style, window_class, control_.Text().c_str(), WS_CHILD | style, applied_bounds_.left,
+        applied_bounds_.top, applied_bounds_.width, applied_bounds_.height, parent,
+        reinterpret_cast<HMENU>(INT_PTR(ControlId(control_))), GetModuleHandleA(nullptr), nullptr);
   }
 
+  // Gives the window `proc` in front of its own; the peer is the window's
+  // user data.
+  void Subclass(WNDPROC proc) {
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    base_proc_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc)));
+  }
+
+  // Each property is passed on only when the window does not show it yet:
+  // every message costs, under Wine a round trip to its server.
   virtual void Apply() {
-    SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(window_.FontFor(control_.Font())),
-                 FALSE);
+    ApplyFont();
     ApplyText();
     ApplyBounds();
     if (bool(IsWindowEnabled(hwnd_)) != control_.Enabled()) EnableWindow(hwnd_, control_.Enabled());
     if (bool(GetWindowLongPtrA(hwnd_, GWL_STYLE) & WS_VISIBLE) != control_.Visible()) {
       ShowWindow(hwnd_, control_.Visible() ? SW_SHOWNA : SW_HIDE);
     }
-    InvalidateRect(hwnd_, nullptr, TRUE);
+    // A window nobody sees yet is painted whole when it appears.
+    if (IsWindowVisible(hwnd_)) InvalidateRect(hwnd_, nullptr, TRUE);
   }
 
   // The colours the control paints with, asked by WM_CTLCOLOR*.
@@ -161,15 +184,31 @@ class TWin32Peer : public TControlPeer {
     SetWindowTextA(hwnd_, control_.Text().c_str());
     assigning_ = false;
   }
+  void ApplyFont() {
+    HFONT font = window_.FontFor(control_.Font());
+    if (font == applied_font_) return;
+    applied_font_ = font;
+    SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  }
+  // Where the window belongs: the model's bounds, scaled.
+  virtual TBounds WantedBounds() const {
+    return {window_.Scaled(control_.Left()), window_.Scaled(control_.Top()),
+            window_.Scaled(control_.Width()), window_.Scaled(control_.Height())};
+  }
   virtual void ApplyBounds() {
-    MoveWindow(hwnd_, window_.Scaled(control_.Left()), window_.Scaled(control_.Top()),
-               window_.Scaled(control_.Width()), window_.Scaled(control_.Height()), TRUE);
+    const TBounds wanted = WantedBounds();
+    if (wanted == applied_bounds_) return;
+    applied_bounds_ = wanted;
+    MoveWindow(hwnd_, wanted.left, wanted.top, wanted.width, wanted.height, TRUE);
   }
 
   TControl& control_;
   TFormWindow& window_;
   HWND hwnd_ = nullptr;
   bool assigning_ = false;
+  HFONT applied_font_ = nullptr;  // the font the window was last given
+  TBounds applied_bounds_;        // where the window was last put
+  WNDPROC base_proc_ = nullptr;
 };
 
 class TLabelPeer : public TWin32Peer {
@@ -183,18 +222,10 @@ class TLabelPeer : public TWin32Peer {
   }
   // A label is as wide as its caption: a stand-in face may need a few pixels
   // more than the layout's, and a clipped caption helps nobody.
-  void ApplyBounds() override {
-    int width = window_.Scaled(control_.Width());
-    HDC dc = GetDC(hwnd_);
-    HGDIOBJ old = SelectObject(dc, window_.FontFor(control_.Font()));
-    SIZE extent{};
-    if (GetTextExtentPoint32A(dc, control_.Text().data(), int(control_.Text().size()), &extent)) {
-      width = std::max(width, int(extent.cx));
-    }
-    SelectObject(dc, old);
-    ReleaseDC(hwnd_, dc);
-    MoveWindow(hwnd_, window_.Scaled(control_.Left()), window_.Scaled(control_.Top()), width,
-               window_.Scaled(control_.Height()), TRUE);
+  TBounds WantedBounds() const override {
+    TBounds bounds = TWin32Peer::WantedBounds();
+    bounds.width = std::max(bounds.width, window_.TextWidth(control_.Font(), control_.Text()));
+    return bounds;
   }
 };
 
@@ -203,15 +234,23 @@ class TEditPeer : public TWin32Peer {
   TEditPeer(TEdit& edit, TFormWindow& window) : TWin32Peer(edit, window), edit_(edit) {}
 
   void Apply() override {
-    SendMessageA(hwnd_, EM_SETREADONLY, edit_.ReadOnly(), 0);
+    if (((GetWindowLongPtrA(hwnd_, GWL_STYLE) & ES_READONLY) != 0) != edit_.ReadOnly()) {
+      SendMessageA(hwnd_, EM_SETREADONLY, edit_.ReadOnly(), 0);
+    }
     LONG_PTR style = GetWindowLongPtrA(hwnd_, GWL_STYLE);
     const LONG_PTR wanted = edit_.TabStop() ? (style | WS_TABSTOP) : (style & ~WS_TABSTOP);
     if (wanted != style) SetWindowLongPtrA(hwnd_, GWL_STYLE, wanted);
     TWin32Peer::Apply();
     // Narrow margins: the layout's boxes are sized for their figures with
     // the classic edit box's two pixels, less than a new font's default.
+    // A new font brings its own margins, so they are set again after one.
     const WORD margin = WORD(window_.Scaled(1));
-    SendMessageA(hwnd_, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(margin, margin));
+    if (margin != applied_margin_ || applied_font_ != margin_font_) {
+      applied_margin_ = margin;
+      margin_font_ = applied_font_;
+      SendMessageA(hwnd_, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
+                   MAKELPARAM(margin, margin));
+    }
     ApplyHint();
   }
 
@@ -224,7 +263,9 @@ class TEditPeer : public TWin32Peer {
     if (tooltip == nullptr) return;
     TTTOOLINFOA tool{};
     tool.cbSize = sizeof tool;
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    // Not subclassed: the window relays the mouse to the tooltip itself
+    // (PreTranslate), and the boxes' messages take no detour.
+    tool.uFlags = TTF_IDISHWND;
     tool.hwnd = window_.Handle();
     tool.uId = reinterpret_cast<UINT_PTR>(hwnd_);
     const std::string hint = edit_.ShowHint() ? edit_.Hint() : std::string();
@@ -238,6 +279,8 @@ class TEditPeer : public TWin32Peer {
 
   TEdit& edit_;
   std::string shown_hint_;
+  WORD applied_margin_ = 0;
+  HFONT margin_font_ = nullptr;  // the font the margins were set after
 };
 
 class TFormPeer : public TWin32Peer {
@@ -259,7 +302,7 @@ class TFormPeer : public TWin32Peer {
   // changes must not undo where the user has put it. The layout's size is
   // the outer one, frame included, scaled; its position is the screen's.
   void ApplyBounds() override {
-    const Bounds bounds{form_.Left(), form_.Top(), form_.Width(), form_.Height()};
+    const TBounds bounds{form_.Left(), form_.Top(), form_.Width(), form_.Height()};
     if (bounds == applied_) return;
     applied_ = bounds;
     MoveWindow(hwnd_, form_.Left(), form_.Top(), window_.Scaled(form_.Width()),
@@ -267,12 +310,8 @@ class TFormPeer : public TWin32Peer {
   }
 
  private:
-  struct Bounds {
-    int left = 0, top = 0, width = 0, height = 0;
-    friend bool operator==(const Bounds&, const Bounds&) = default;
-  };
   TForm& form_;
-  Bounds applied_{-1, -1, -1, -1};
+  TBounds applied_{-1, -1, -1, -1};
 };
 
 // ---- The window.
@@ -333,6 +372,7 @@ TFormWindow::~TFormWindow() {
   SetWindowLongPtrA(hwnd_, GWLP_USERDATA, 0);
   DestroyWindow(hwnd_);
   peers_.clear();
+  if (measure_dc_ != nullptr) DeleteDC(measure_dc_);
   ForgetFontsAndBrushes();
 }
 
@@ -352,16 +392,20 @@ void TFormWindow::Build(TControl& control, HWND parent) {
   for (TControl* child : children) {
     if (auto* edit = dynamic_cast<TEdit*>(child)) {
       auto peer = std::make_unique<TEditPeer>(*edit, *this);
-      peer->Create(parent, "EDIT", ES_AUTOHSCROLL | (edit->TabStop() ? WS_TABSTOP : 0),
+      peer->Create(parent, "EDIT",
+                   ES_AUTOHSCROLL | (edit->TabStop() ? WS_TABSTOP : 0) |
+                       (edit->ReadOnly() ? ES_READONLY : 0),
                    WS_EX_CLIENTEDGE);
       peers_.push_back(std::move(peer));
     } else if (auto* box = dynamic_cast<TGroupBox*>(child)) {
       auto peer = std::make_unique<TWin32Peer>(*box, *this);
       // A group box holds its controls, as the layout has them: it passes
-      // their notifications on to the window, and Tab walks into it.
+      // their notifications on to the window, and Tab walks into it. It is
+      // subclassed the plain way, through its window procedure: comctl32's
+      // subclassing looks its data up in a window property on every message.
       peer->Create(parent, "BUTTON", BS_GROUPBOX | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
                    WS_EX_CONTROLPARENT);
-      SetWindowSubclass(peer->Handle(), &GroupBoxProc, 1, reinterpret_cast<DWORD_PTR>(this));
+      peer->Subclass(&GroupBoxProc);
       HWND handle = peer->Handle();
       peers_.push_back(std::move(peer));
       Build(*box, handle);
@@ -390,6 +434,18 @@ TWin32Peer* TFormWindow::PeerOf(HWND hwnd) const {
 
 int TFormWindow::Scaled(int design_pixels) const {
   return wortwise::MulDiv(design_pixels, dpi_, kDesignPixelsPerInch);
+}
+
+// Measured on a memory device context of the program's own, which the
+// extents of a font do not depend on, rather than on a window's.
+int TFormWindow::TextWidth(const TFont& font, const std::string& text) {
+  if (measure_dc_ == nullptr) measure_dc_ = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(measure_dc_, FontFor(font));
+  SIZE extent{};
+  const bool measured =
+      GetTextExtentPoint32A(measure_dc_, text.data(), int(text.size()), &extent) != FALSE;
+  SelectObject(measure_dc_, old);
+  return measured ? int(extent.cx) : 0;
 }
 
 HFONT TFormWindow::FontFor(const TFont& font) {
@@ -451,6 +507,10 @@ void TFormWindow::Show(int show_command) {
 
 bool TFormWindow::PreTranslate(MSG& message) {
   if (message.hwnd != hwnd_ && !IsChild(hwnd_, message.hwnd)) return false;
+  // The tooltip learns of the mouse from here, for the boxes' hints.
+  if (tooltip_ != nullptr && message.message >= WM_MOUSEFIRST && message.message <= WM_MOUSELAST) {
+    SendMessageA(tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&message));
+  }
   return IsDialogMessageA(hwnd_, &message) != FALSE;
 }
 
@@ -542,25 +602,21 @@ LRESULT CALLBACK TFormWindow::StaticWindowProc(HWND hwnd, UINT message, WPARAM w
   return result;
 }
 
-LRESULT CALLBACK TFormWindow::GroupBoxProc(HWND hwnd, UINT message, WPARAM w, LPARAM l, UINT_PTR,
-                                           DWORD_PTR data) {
+LRESULT CALLBACK TFormWindow::GroupBoxProc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
+  auto* peer = reinterpret_cast<TWin32Peer*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   LRESULT result = 0;
   CatchAll([&] {
-    auto* self = reinterpret_cast<TFormWindow*>(data);
-    if (message == WM_NCDESTROY) RemoveWindowSubclass(hwnd, &GroupBoxProc, 1);
+    TFormWindow* self = &peer->Window();
+    // Until the window is taken down; then only the box's own handling.
+    const bool live = GetWindowLongPtrA(self->hwnd_, GWLP_USERDATA) != 0;
     // A group box here holds its controls, so the window behind it, which
     // leaves its children out, does not paint its face: it paints it itself.
-    if (message == WM_ERASEBKGND && GetWindowLongPtrA(self->hwnd_, GWLP_USERDATA) != 0) {
-      if (TWin32Peer* peer = self->PeerOf(hwnd)) {
-        result = self->EraseBackground(hwnd, reinterpret_cast<HDC>(w), peer->Control().Color());
-        return;
-      }
-    }
-    if (GetWindowLongPtrA(self->hwnd_, GWLP_USERDATA) != 0 &&
-        self->ChildMessage(message, w, l, result)) {
+    if (message == WM_ERASEBKGND && live) {
+      result = self->EraseBackground(hwnd, reinterpret_cast<HDC>(w), peer->Control().Color());
       return;
     }
-    result = DefSubclassProc(hwnd, message, w, l);
+    if (live && self->ChildMessage(message, w, l, result)) return;
+    result = CallWindowProcW(peer->BaseProc(), hwnd, message, w, l);
   });
   return result;
 }

@@ -59,7 +59,8 @@ class TFormWindow {
 
   // The window's keyboard handling (Tab, Shift+Tab) for a message taken from
   // the queue; false when the message is not for this window, or not a key
-  // the window handles itself.
+  // the window handles itself. The mouse's messages are passed on to the
+  // tooltip on the way, for the boxes' hints.
   bool PreTranslate(MSG& message);
 
  private:
@@ -68,8 +69,7 @@ class TFormWindow {
   friend class TEditPeer;
   friend class TLabelPeer;
   static LRESULT CALLBACK StaticWindowProc(HWND hwnd, UINT message, WPARAM w, LPARAM l);
-  static LRESULT CALLBACK GroupBoxProc(HWND hwnd, UINT message, WPARAM w, LPARAM l, UINT_PTR id,
-                                       DWORD_PTR data);
+  static LRESULT CALLBACK GroupBoxProc(HWND hwnd, UINT message, WPARAM w, LPARAM l);
   LRESULT WindowProc(UINT message, WPARAM w, LPARAM l);
   // WM_COMMAND and the colour requests of the children, whichever of the
   // windows they reach first.
@@ -80,6 +80,8 @@ class TFormWindow {
   void DpiChanged(int dpi, const RECT* suggested);
   TWin32Peer* PeerOf(HWND hwnd) const;
   HFONT FontFor(const TFont& font);
+  // The width of `text` in `font`, in pixels.
+  int TextWidth(const TFont& font, const std::string& text);
   HBRUSH BrushFor(TColor color);
   void ForgetFontsAndBrushes();
   LRESULT EraseBackground(HWND hwnd, HDC dc, TColor color);
@@ -91,6 +93,7 @@ class TFormWindow {
   HWND focus_ = nullptr;  // the box that had the focus when the window went inactive
   std::vector<std::unique_ptr<TWin32Peer>> peers_;
   std::map<std::string, HFONT> fonts_;
+  HDC measure_dc_ = nullptr;  // where TextWidth measures
   std::map<TColor, HBRUSH> brushes_;
   std::function<void()> on_closed_;
   bool closed_ = false;

@@ -488,6 +488,37 @@ TEST_F(WindowTest, ResultBoxesIgnoreTypingButCopyTheirText) {
   EXPECT_TRUE(boxes.shown.empty());
 }
 
+// The tooltip hears of the mouse through the window's own message handling: a
+// move over a box, taken from the queue, brings up that box's hint.
+TEST_F(WindowTest, TheMouseOverABoxBringsUpItsHint) {
+  Open();
+  HWND tooltip = window->Tooltip();
+  SendMessageA(tooltip, TTM_SETDELAYTIME, TTDT_INITIAL, 0);
+  for (const char* name : {"EditOG", "EditABV"}) {
+    SCOPED_TRACE(name);
+    HWND box = Handle(name);
+    RECT rect;
+    GetWindowRect(box, &rect);
+    SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    PostMessageA(box, WM_MOUSEMOVE, 0, MAKELPARAM(4, 4));
+    // The hint comes on the tooltip's timer, a few milliseconds on.
+    for (int i = 0; i < 300 && !IsWindowVisible(tooltip); ++i) {
+      ProcessPendingMessages();
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    ASSERT_TRUE(IsWindowVisible(tooltip));
+    char text[256] = {};
+    TTTOOLINFOA tool{};
+    tool.cbSize = sizeof tool;
+    tool.lpszText = text;
+    ASSERT_TRUE(SendMessageA(tooltip, TTM_GETCURRENTTOOLA, 0, LPARAM(&tool)));
+    EXPECT_EQ(tool.uId, reinterpret_cast<UINT_PTR>(box));
+    EXPECT_EQ(text, Box(name)->Hint());
+    SendMessageA(tooltip, TTM_POP, 0, 0);
+    ProcessPendingMessages();
+  }
+}
+
 TEST_F(WindowTest, TabWalksTheTablesOrder) {
   // clang-format off
   const std::vector<std::string> expected = {
