@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -102,6 +103,32 @@ class TXvfb {
   std::string display_;
 };
 
+// One picture of a window: its pixels as 0xRRGGBB, row by row.
+struct TFrame {
+  std::uint16_t width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;
+};
+
+// Whether `frame` shows what `settled` shows, a text caret aside: the pixels
+// that differ, if any, fit in a box no wider than a caret (which blinks, so
+// that a finished window need not show it) and no taller than a line of text.
+bool SameButForCaret(const TFrame& frame, const TFrame& settled) {
+  constexpr int kCaretWidth = 3, kCaretHeight = 48;
+  if (frame.width != settled.width || frame.height != settled.height) return false;
+  int left = frame.width, right = -1, top = frame.height, bottom = -1;
+  for (int y = 0; y < frame.height; ++y) {
+    for (int x = 0; x < frame.width; ++x) {
+      const std::size_t i = std::size_t(y) * frame.width + std::size_t(x);
+      if (frame.pixels[i] == settled.pixels[i]) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  return right < 0 || (right - left < kCaretWidth && bottom - top < kCaretHeight);
+}
+
 class TWatcher {
  public:
   explicit TWatcher(const std::string& display) {
@@ -113,6 +140,40 @@ class TWatcher {
     xcb_flush(connection_);
   }
   ~TWatcher() { xcb_disconnect(connection_); }
+
+  // Puts the mouse pointer in the screen's top left corner, away from where
+  // the programs open their windows: a pointer resting on a window would
+  // bring up its tooltips, and move its pixels, by chance.
+  void ParkPointer() {
+    xcb_warp_pointer(connection_, XCB_NONE, root_, 0, 0, 0, 0, 0, 0);
+    xcb_flush(connection_);
+  }
+
+  // The window's pixels now; nothing when the window cannot be read.
+  std::optional<TFrame> Capture(xcb_window_t window) {
+    auto* geometry =
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
+    if (geometry == nullptr) return std::nullopt;
+    TFrame frame;
+    frame.width = geometry->width;
+    frame.height = geometry->height;
+    std::free(geometry);
+    auto* image = xcb_get_image_reply(connection_,
+                                      xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window,
+                                                    0, 0, frame.width, frame.height, ~0u),
+                                      nullptr);
+    if (image == nullptr) return std::nullopt;
+    const auto* pixels = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image));
+    const std::size_t count = std::size_t(xcb_get_image_data_length(image)) / 4;
+    if (count < std::size_t(frame.width) * frame.height) {
+      std::free(image);
+      return std::nullopt;
+    }
+    frame.pixels.resize(std::size_t(frame.width) * frame.height);
+    for (std::size_t i = 0; i < frame.pixels.size(); ++i) frame.pixels[i] = pixels[i] & 0xffffff;
+    std::free(image);
+    return frame;
+  }
 
   // The next top-level window mapped on the display.
   std::optional<xcb_window_t> NextMapped(Clock::time_point deadline) {

@@ -1,8 +1,10 @@
 // Start-up of the Windows program (wortwise.exe) against a bare Win32 window with as many
 // controls (win32_bare.exe), both under Wine in one throw-away Wine prefix on a private Xvfb
 // display, measured in the same run:
-//  - the time from starting the process to the first frame of its window, seen as the window's
-//    pixels turning from blank to painted;
+//  - the time from starting the process to the first frame of its window: the first moment its
+//    pixels show the finished window, as they are once it has settled (a caret aside);
+//  - the time to the first painted pixels, a window no longer blank, which under Wine is often a
+//    frame caught halfway: parts still black, or the backgrounds without their text;
 //  - the resident memory of the process once the window is up and the program idle.
 // Prints the medians and their ratios in the form the other suites use, and for the time also
 // the ratio of the fastest runs.
@@ -39,9 +41,13 @@ namespace {
 
 // Runs of each program; the medians are reported. Odd, so a median is a run.
 constexpr int kRuns = 11;
-// How long a program is left alone after its first frame before its memory
-// is read: start-up work queued behind the first paint is done by then.
+// A window has settled once its pixels have not changed for this long (a
+// blinking caret aside); its memory is read then, when start-up work queued
+// behind the first paint is done.
 constexpr auto kSettle = std::chrono::milliseconds(500);
+// A window that changes more often than this before settling never settles:
+// the pictures kept until then are bounded.
+constexpr std::size_t kMaxFrames = 200;
 // Wine takes its time for a first start; only a hang reaches this.
 constexpr auto kTimeout = std::chrono::seconds(60);
 // A blank window is one colour; a painted one has text, frames and fills,
@@ -82,19 +88,51 @@ void RunWine(const TWine& wine, const std::vector<std::string>& args) {
   waitpid(pid, &status, 0);
 }
 
-Sample Measure(TWatcher& watcher, const TWine& wine, const std::string& program) {
+struct TStart {
+  double first_frame_ns;   // to the finished window
+  double first_pixels_ns;  // to the first painted pixels
+  long resident_kib;
+};
+
+std::size_t Colours(const TFrame& frame) {
+  std::unordered_set<std::uint32_t> colours;
+  for (std::uint32_t pixel : frame.pixels) {
+    colours.insert(pixel);
+    if (colours.size() >= kPaintedColours) break;
+  }
+  return colours.size();
+}
+
+// Watches the window from its mapping until it has settled, keeping each
+// picture that differs from the one before; the first frame is the earliest
+// picture from which on the window shows what it settles to.
+TStart Measure(TWatcher& watcher, const TWine& wine, const std::string& program) {
   const Clock::time_point start = Clock::now();
   const pid_t pid = Spawn({wine.loader, program}, wine.env);
   const Clock::time_point deadline = start + kTimeout;
   const std::optional<xcb_window_t> window = watcher.NextMapped(deadline);
   if (!window) Fail(program + " showed no window");
-  while (!watcher.Painted(*window, kPaintedColours)) {
+  std::vector<std::pair<Clock::time_point, TFrame>> frames;
+  std::optional<Clock::time_point> first_pixels;
+  Clock::time_point last_change = start;
+  while (!first_pixels || Clock::now() - last_change < kSettle) {
     if (Clock::now() > deadline) Fail(program + " never painted its window");
+    std::optional<TFrame> frame = watcher.Capture(*window);
+    const Clock::time_point seen = Clock::now();
+    if (frame && (frames.empty() || frame->pixels != frames.back().second.pixels)) {
+      if (!first_pixels && Colours(*frame) >= kPaintedColours) first_pixels = seen;
+      if (frames.empty() || !SameButForCaret(*frame, frames.back().second)) last_change = seen;
+      frames.emplace_back(seen, std::move(*frame));
+      if (frames.size() > kMaxFrames) Fail(program + "'s window never settled");
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
-  const Clock::time_point painted = Clock::now();
-  std::this_thread::sleep_for(kSettle);
-  const Sample sample{std::chrono::duration<double, std::nano>(painted - start).count(),
+  std::size_t first = frames.size() - 1;
+  while (first > 0 && SameButForCaret(frames[first - 1].second, frames.back().second)) --first;
+  const auto since_start = [&](Clock::time_point t) {
+    return std::chrono::duration<double, std::nano>(t - start).count();
+  };
+  const TStart sample{since_start(frames[first].first), since_start(*first_pixels),
                       ResidentKiB(pid)};
   Stop(pid);
   return sample;
@@ -147,18 +185,21 @@ int main(int argc, char** argv) {
         std::filesystem::path(prefix) / "drive_c/windows/Fonts" / font.path().filename(), ignored);
   }
   TWatcher watcher(xvfb.Display());
+  watcher.ParkPointer();
 
   // One unmeasured start of each first, so that both find their files in the page cache.
   Measure(watcher, wine, argv[3]);
   Measure(watcher, wine, argv[4]);
 
-  std::vector<double> time_program, time_bare;
+  std::vector<double> time_program, time_bare, pixels_program, pixels_bare;
   std::vector<long> memory_program, memory_bare;
   for (int run = 0; run < kRuns; ++run) {
-    const Sample p = Measure(watcher, wine, argv[3]);
-    const Sample b = Measure(watcher, wine, argv[4]);
+    const TStart p = Measure(watcher, wine, argv[3]);
+    const TStart b = Measure(watcher, wine, argv[4]);
     time_program.push_back(p.first_frame_ns);
     time_bare.push_back(b.first_frame_ns);
+    pixels_program.push_back(p.first_pixels_ns);
+    pixels_bare.push_back(b.first_pixels_ns);
     memory_program.push_back(p.resident_kib);
     memory_bare.push_back(b.resident_kib);
   }
@@ -173,6 +214,7 @@ int main(int argc, char** argv) {
   PrintRatio("fastest start to first frame / bare",
              *std::min_element(time_program.begin(), time_program.end()),
              *std::min_element(time_bare.begin(), time_bare.end()));
+  PrintRatio("start to first painted pixels / bare", Median(pixels_program), Median(pixels_bare));
   std::printf("\n%-44s %12s %12s %8s %6s\n", "measured / baseline", "KiB", "baseline KiB", "ratio",
               "goal");
   PrintRatio("wortwise.exe resident when idle / bare", double(Median(memory_program)),
