@@ -88,8 +88,9 @@ void ShowErrorBox(const std::string& text) {
   }
 }
 
+// The hidden window is left to the first box: a window more before the
+// program's first frame costs it time, and it may never be needed.
 void InstallErrorBox() {
-  ApplicationWindow();
   Application().SetErrorDisplay(
       [](const std::string&, const std::string& text) { ShowErrorBox(text); });
   Application().SetReleaseCapture(&CancelMouseCapture);

@@ -170,6 +170,9 @@ class TWin32Peer : public TControlPeer {
     if (IsWindowVisible(hwnd_)) InvalidateRect(hwnd_, nullptr, TRUE);
   }
 
+  // The control's hint, for the tooltip; only edit boxes show one.
+  virtual void ApplyHint() {}
+
   // The colours the control paints with, asked by WM_CTLCOLOR*.
   LRESULT Colors(HDC dc) {
     SetTextColor(dc, ToColorRef(control_.Font().Color()));
@@ -257,8 +260,7 @@ class TEditPeer : public TWin32Peer {
   // The box reported a change of its text that the model did not make.
   void UserChanged() { edit_.UserEdit(WindowText(hwnd_)); }
 
- private:
-  void ApplyHint() {
+  void ApplyHint() override {
     HWND tooltip = window_.Tooltip();
     if (tooltip == nullptr) return;
     TTTOOLINFOA tool{};
@@ -277,6 +279,7 @@ class TEditPeer : public TWin32Peer {
     SendMessageA(tooltip, TTM_ADDTOOLA, 0, LPARAM(&tool));
   }
 
+ private:
   TEdit& edit_;
   std::string shown_hint_;
   WORD applied_margin_ = 0;
@@ -351,11 +354,6 @@ TFormWindow::TFormWindow(TForm& form, int dots_per_inch) : form_(form) {
   // program carries; told to the window itself, so the task list sees it.
   SendMessageA(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(window_class.hIcon));
   SendMessageA(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(window_class.hIconSm));
-
-  tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
-                             WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
-                             CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, instance, nullptr);
-  if (tooltip_ != nullptr) SendMessageA(tooltip_, TTM_SETMAXTIPWIDTH, 0, Scaled(400));
 
   peers_.push_back(std::make_unique<TFormPeer>(form_, *this, hwnd_));
   Build(form_, hwnd_);
@@ -503,6 +501,20 @@ void TFormWindow::Show(int show_command) {
   UpdateWindow(hwnd_);
   if (focus_ == nullptr) focus_ = GetNextDlgTabItem(hwnd_, nullptr, FALSE);
   if (focus_ != nullptr && GetActiveWindow() == hwnd_) SetFocus(focus_);
+  if (tooltip_ == nullptr) CreateTooltip();
+}
+
+// Made once the window has been painted, not before: a window of its own,
+// which the first frame does not need, and nobody can hover over a box
+// before it is there to see.
+void TFormWindow::CreateTooltip() {
+  tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
+                             WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                             CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
+                             GetModuleHandleA(nullptr), nullptr);
+  if (tooltip_ == nullptr) return;
+  SendMessageA(tooltip_, TTM_SETMAXTIPWIDTH, 0, Scaled(400));
+  for (auto& peer : peers_) peer->ApplyHint();
 }
 
 bool TFormWindow::PreTranslate(MSG& message) {

@@ -41,7 +41,8 @@ class TFormWindow {
   HWND Handle() const { return hwnd_; }
   // The window of the control of that name; null when there is none.
   HWND ControlHandle(std::string_view name) const;
-  // The tooltip window that shows the boxes' hints.
+  // The tooltip window that shows the boxes' hints; made when the window is
+  // first shown, once it has been painted.
   HWND Tooltip() const { return tooltip_; }
 
   int DotsPerInch() const { return dpi_; }
@@ -50,7 +51,7 @@ class TFormWindow {
 
   // Shows the form: its controls get their windows (in the model's sense),
   // then the window appears and the first box in the tab order takes the
-  // focus.
+  // focus; the boxes' hints come last.
   void Show(int show_command = SW_SHOWNORMAL);
   // Whether the window has been closed (by the user, or as the session ends).
   bool Closed() const { return closed_; }
@@ -78,6 +79,7 @@ class TFormWindow {
   void CloseRequested();
   void EndSession();
   void DpiChanged(int dpi, const RECT* suggested);
+  void CreateTooltip();
   TWin32Peer* PeerOf(HWND hwnd) const;
   HFONT FontFor(const TFont& font);
   // The width of `text` in `font`, in pixels.
