@@ -350,10 +350,6 @@ TFormWindow::TFormWindow(TForm& form, int dots_per_inch) : form_(form) {
   if (hwnd_ == nullptr) throw std::runtime_error("Cannot create the window");
   LiveWindows().push_back(this);
   if (!fixed_dpi) dpi_ = WindowDotsPerInch(hwnd_);
-  // The icon for the title bar and the task bar, picked from the sizes the
-  // program carries; told to the window itself, so the task list sees it.
-  SendMessageA(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(window_class.hIcon));
-  SendMessageA(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(window_class.hIconSm));
 
   peers_.push_back(std::make_unique<TFormPeer>(form_, *this, hwnd_));
   Build(form_, hwnd_);
@@ -501,13 +497,22 @@ void TFormWindow::Show(int show_command) {
   UpdateWindow(hwnd_);
   if (focus_ == nullptr) focus_ = GetNextDlgTabItem(hwnd_, nullptr, FALSE);
   if (focus_ != nullptr && GetActiveWindow() == hwnd_) SetFocus(focus_);
-  if (tooltip_ == nullptr) CreateTooltip();
+  if (!painted_once_) {
+    painted_once_ = true;
+    AfterFirstFrame();
+  }
 }
 
-// Made once the window has been painted, not before: a window of its own,
-// which the first frame does not need, and nobody can hover over a box
-// before it is there to see.
-void TFormWindow::CreateTooltip() {
+// What the first frame does not need, done once the window has been painted:
+// nobody sees a difference.
+void TFormWindow::AfterFirstFrame() {
+  // The icon for the title bar and the task bar, picked from the sizes the
+  // program carries; told to the window itself, so the task list sees it.
+  // Until now the class's icons, the same pictures, stood for it.
+  SendMessageA(hwnd_, WM_SETICON, ICON_BIG, LPARAM(GetClassLongPtrA(hwnd_, GCLP_HICON)));
+  SendMessageA(hwnd_, WM_SETICON, ICON_SMALL, LPARAM(GetClassLongPtrA(hwnd_, GCLP_HICONSM)));
+  // The tooltip is a window of its own, and nobody can hover over a box
+  // before it is there to see.
   tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
                              WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
                              CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,

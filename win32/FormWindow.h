@@ -51,7 +51,7 @@ class TFormWindow {
 
   // Shows the form: its controls get their windows (in the model's sense),
   // then the window appears and the first box in the tab order takes the
-  // focus; the boxes' hints come last.
+  // focus; the first time, the window's icons and the boxes' hints come last.
   void Show(int show_command = SW_SHOWNORMAL);
   // Whether the window has been closed (by the user, or as the session ends).
   bool Closed() const { return closed_; }
@@ -79,7 +79,7 @@ class TFormWindow {
   void CloseRequested();
   void EndSession();
   void DpiChanged(int dpi, const RECT* suggested);
-  void CreateTooltip();
+  void AfterFirstFrame();
   TWin32Peer* PeerOf(HWND hwnd) const;
   HFONT FontFor(const TFont& font);
   // The width of `text` in `font`, in pixels.
@@ -99,6 +99,7 @@ class TFormWindow {
   std::map<TColor, HBRUSH> brushes_;
   std::function<void()> on_closed_;
   bool closed_ = false;
+  bool painted_once_ = false;  // Show has run once
 };
 
 // A control's window id: fixed by its place among its owner's components, so
