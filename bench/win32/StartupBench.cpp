@@ -39,8 +39,10 @@
 
 namespace {
 
-// Runs of each program; the medians are reported. Odd, so a median is a run.
-constexpr int kRuns = 11;
+// Runs of each program; the medians are reported. Odd, so a median is a run;
+// this many, because under Wine on a shared machine single starts scatter by
+// a third and more.
+constexpr int kRuns = 21;
 // A window has settled once its pixels have not changed for this long (a
 // blinking caret aside); its memory is read then, when start-up work queued
 // behind the first paint is done.
