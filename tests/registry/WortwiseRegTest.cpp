@@ -65,14 +65,7 @@ std::string ToolPath() {
 }
 
 // ASCII text as it stands in a UTF-16 LE file.
-std::string Widen(const std::string& ascii) {
-  std::string wide;
-  for (char c : ascii) {
-    wide += c;
-    wide += '\0';
-  }
-  return wide;
-}
+std::string Widen(const std::string& ascii) { return testing::Latin1ToUtf16Le(ascii); }
 
 // Replaces every `from` in a file's bytes, in UTF-16 LE (after its byte order mark) or in
 // single bytes, as the file is written.
@@ -641,12 +634,7 @@ TEST_F(WortwiseReg, AMalformedFileIsReportedWithItsLineAndChangesNothing) {
 
 // Each byte of the text as one UTF-16 code unit: ASCII, and Latin-1 for the rest.
 std::string Utf16Le(const std::string& latin1) {
-  std::string out = "\xFF\xFE";
-  for (char c : latin1) {
-    out += c;
-    out += '\0';
-  }
-  return out;
+  return "\xFF\xFE" + testing::Latin1ToUtf16Le(latin1);
 }
 
 TEST_F(WortwiseReg, Utf16TextArrivesInTheStoresEncoding) {

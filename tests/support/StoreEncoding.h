@@ -48,4 +48,15 @@ inline bool StoreEncodingHolds(const std::string& utf8) {
 #endif
 }
 
+// Each byte of the text as one UTF-16 LE code unit (ASCII, and Latin-1 for the rest), without
+// a byte order mark.
+inline std::string Latin1ToUtf16Le(const std::string& latin1) {
+  std::string wide;
+  for (char c : latin1) {
+    wide += c;
+    wide += '\0';
+  }
+  return wide;
+}
+
 }  // namespace wortwise::testing

@@ -17,14 +17,7 @@ using testing::InStoreEncoding;
 using testing::StoreEncodingHolds;
 
 // ASCII text as UTF-16 LE.
-std::string Wide(const std::string& ascii) {
-  std::string wide;
-  for (char c : ascii) {
-    wide += c;
-    wide += '\0';
-  }
-  return wide;
-}
+std::string Wide(const std::string& ascii) { return testing::Latin1ToUtf16Le(ascii); }
 
 struct UtfCase {
   const char* what;

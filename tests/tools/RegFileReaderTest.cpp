@@ -97,12 +97,7 @@ Outcome Refused(const std::string& error) { return {{}, error}; }
 
 // Each byte of the text as one UTF-16 code unit: ASCII, and Latin-1 for the rest.
 std::string Utf16Le(const std::string& latin1) {
-  std::string out = "\xFF\xFE";
-  for (char c : latin1) {
-    out += c;
-    out += '\0';
-  }
-  return out;
+  return "\xFF\xFE" + testing::Latin1ToUtf16Le(latin1);
 }
 
 constexpr const char* kV5 = "Windows Registry Editor Version 5.00\r\n";
