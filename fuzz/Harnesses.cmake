@@ -4,7 +4,7 @@
 
 set(WORTWISE_FUZZ_HARNESSES
   text_to_extended text_to_integer extended_to_text real48 item_fields property_text reg_import
-  store_file)
+  reg_store store_file)
 
 set(_fuzz ${CMAKE_CURRENT_LIST_DIR})
 set(WORTWISE_FUZZ_SOURCES_text_to_extended ${_fuzz}/TextToExtendedFuzz.cpp)
@@ -20,7 +20,9 @@ set(WORTWISE_FUZZ_LINKS_item_fields wortwise_persist)
 set(WORTWISE_FUZZ_SOURCES_property_text ${_fuzz}/PropertyTextFuzz.cpp)
 set(WORTWISE_FUZZ_LINKS_property_text wortwise_persist objects_fixture)
 set(WORTWISE_FUZZ_SOURCES_reg_import ${_fuzz}/RegImportFuzz.cpp)
-set(WORTWISE_FUZZ_LINKS_reg_import wortwise_regtext wortwise_registry)
+set(WORTWISE_FUZZ_LINKS_reg_import wortwise_regtext)
+set(WORTWISE_FUZZ_SOURCES_reg_store ${_fuzz}/RegStoreFuzz.cpp)
+set(WORTWISE_FUZZ_LINKS_reg_store wortwise_regtext wortwise_registry SQLite::SQLite3)
 set(WORTWISE_FUZZ_SOURCES_store_file ${_fuzz}/StoreFileFuzz.cpp)
 set(WORTWISE_FUZZ_LINKS_store_file wortwise_form SQLite::SQLite3)
 

@@ -1,27 +1,18 @@
 // .reg files as anybody may write them, read by wortwise-reg's importer. A file is refused with a
 // line number and a reason, or gives changes in file order whose key names read back as
-// themselves. What the exporter writes for those changes imports as the same changes. Applied to
-// a store as the import applies them, every key and value the importing session saw is what a
-// later session reads from the file.
-
-#include <sqlite3.h>
+// themselves. What the exporter writes for those changes imports as the same changes. (What the
+// changes do to a store is reg_store's part: the store's sessions cost a hundred parses.)
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <functional>
-#include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fuzz/FuzzCheck.h"
-#include "fuzz/KeptStore.h"
 #include "registry/Registry.h"
-#include "registry/SqliteStore.h"
 #include "tools/wortwise-reg/text/Encodings.h"
 #include "tools/wortwise-reg/text/Names.h"
 #include "tools/wortwise-reg/text/RegFile.h"
@@ -32,11 +23,6 @@ using namespace wortwise;
 using namespace wortwise::reg;
 using fuzz::Fail;
 using fuzz::Require;
-
-// The store the changes are applied to, in memory; the harness's own connection keeps it there
-// between the importing session and the one that reads it back.
-constexpr const char* kStore = "/wortwise-fuzz/import.db";
-fuzz::KeptStore* g_store = nullptr;
 
 bool IsUtf8(std::string_view text) { return Utf16LeToUtf8(Utf8ToUtf16Le(text)) == text; }
 
@@ -85,93 +71,7 @@ void RequireExportReadsBack(const std::vector<RegChange>& changes) {
   }
 }
 
-using Snapshot = std::map<std::pair<RegistryRoot, std::string>, std::vector<RegistryValue>>;
-
-void Collect(TRegistry& registry, Snapshot& snapshot) {
-  for (RegistryRoot root : kRegistryRoots) {
-    registry.SetRootKey(root);
-    std::function<void(const std::string&)> walk = [&](const std::string& path) {
-      if (!registry.OpenKey("\\" + path, false)) Fail("a listed key opens", path);
-      snapshot[{root, path}] = registry.Values();
-      for (const std::string& name : registry.SubKeyNames()) {
-        walk(path.empty() ? name : path + "\\" + name);
-      }
-    };
-    walk("");
-    registry.CloseKey();
-  }
-}
-
-// What wortwise-reg's import does with the changes: the first that fails ends the import, and
-// nothing is kept.
-bool Apply(TRegistry& registry, const std::vector<RegChange>& changes) {
-  for (const RegChange& change : changes) {
-    switch (change.kind) {
-      case RegChange::Kind::OpenKey:
-        registry.SetRootKey(change.key.root);
-        registry.CloseKey();
-        if (!registry.OpenKey(change.key.path, true)) return false;
-        break;
-      case RegChange::Kind::DeleteKey:
-        registry.SetRootKey(change.key.root);
-        registry.CloseKey();
-        if (registry.KeyExists(change.key.path) && !registry.DeleteKey(change.key.path)) {
-          return false;
-        }
-        break;
-      case RegChange::Kind::SetValue:
-        try {
-          registry.WriteValue(change.value.name, change.value.type, change.value.data);
-        } catch (const ERegistryException& e) {
-          Require(std::string(e.what()) == "Failed to set data for '" + change.value.name + "'",
-                  "a failed write says which value", e.what());
-          return false;
-        }
-        break;
-      case RegChange::Kind::DeleteValue:
-        if (registry.ValueExists(change.value.name) && !registry.DeleteValue(change.value.name)) {
-          return false;
-        }
-        break;
-    }
-  }
-  return true;
-}
-
-void RequireStoreKeepsWhatWasSeen(const std::vector<RegChange>& changes) {
-  g_store->Empty();
-  Snapshot seen;
-  bool committed = false;
-  {
-    TRegistry registry(SqliteStore::InMemory(kStore));
-    if (Apply(registry, changes)) {
-      Collect(registry, seen);
-      committed = registry.Commit();
-    } else {
-      registry.Rollback();
-    }
-  }
-  Snapshot stored;
-  {
-    TRegistry registry(SqliteStore::InMemory(kStore));
-    Collect(registry, stored);
-  }
-  if (!committed) {
-    const bool empty = stored.size() == std::size(kRegistryRoots) &&
-                       std::all_of(stored.begin(), stored.end(),
-                                   [](const auto& key) { return key.second.empty(); });
-    Require(empty, "a failed import leaves nothing");
-    return;
-  }
-  Require(stored == seen, "the store holds what the importing session saw");
-}
-
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  g_store = new fuzz::KeptStore(kStore);
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -197,6 +97,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   RequireExportReadsBack(changes);
-  RequireStoreKeepsWhatWasSeen(changes);
   return 0;
 }
