@@ -241,6 +241,35 @@ void TEdit::ChangeNotification() {
   CatchAll([this] { CallNotify(OnChange, this); });
 }
 
+namespace {
+constexpr std::string_view kUnitSeparator = ", ";
+}
+
+std::string_view HintName(std::string_view hint) {
+  const std::size_t comma = hint.rfind(kUnitSeparator);
+  return comma == std::string_view::npos ? hint : hint.substr(0, comma);
+}
+
+std::string_view HintUnit(std::string_view hint) {
+  const std::size_t comma = hint.rfind(kUnitSeparator);
+  return comma == std::string_view::npos ? std::string_view() : hint.substr(comma + 2);
+}
+
+std::string FigureHint(const TEdit& edit) {
+  const std::string& hint = edit.Hint();
+  const std::string figure = edit.Text();
+  if (!edit.ReadOnly() || figure.empty()) return hint;
+  if (hint.empty()) return figure;
+  std::string text(HintName(hint));
+  text += ": ";
+  text += figure;
+  if (hint.rfind(kUnitSeparator) != std::string::npos) {
+    text += ' ';
+    text += HintUnit(hint);
+  }
+  return text;
+}
+
 void TEdit::SetReadOnly(bool v) {
   if (read_only_ == v) return;
   read_only_ = v;

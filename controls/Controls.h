@@ -190,6 +190,18 @@ class TEdit : public TWinControl {
   bool read_only_ = false;
 };
 
+// A box's hint reads "what it is, unit" ("Boil time of hop addition 1,
+// minutes"): what it is names the box to a screen reader, which says the name,
+// the box's role and its text, then the unit, so that the unit follows the
+// figure. A hint without ", " is all name.
+std::string_view HintName(std::string_view hint);
+std::string_view HintUnit(std::string_view hint);
+// What a box's tooltip and description tell: a result box too narrow for its
+// figure gives the whole of it, with meaning and unit ("Bitterness of hop
+// addition 1: 21.2103204316518 IBU"); any other box, or one still empty, its
+// hint.
+std::string FigureHint(const TEdit& edit);
+
 enum TCloseAction : std::uint8_t { caNone, caHide, caFree, caMinimize };
 using TCloseCode = void (*)(TObject* self, TObject* sender, TCloseAction& action);
 inline TMethodCode ToMethodCode(TCloseCode code) { return reinterpret_cast<TMethodCode>(code); }

@@ -22,7 +22,9 @@ namespace wortwise {
 
 namespace {
 
-QString ToQString(const std::string& text) { return QString::fromStdString(text); }
+QString ToQString(std::string_view text) {
+  return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
 
 }  // namespace
 
@@ -51,15 +53,14 @@ class TQtPeer : public TControlPeer {
   }
 
  protected:
-  // A hint reads "what it is, unit": a screen reader says the name, the
-  // box's role and text, then the description, so the unit follows the
-  // figure ("Wort volume, edit, 11.5, gallons").
+  // A screen reader says the hint's name, the box's role and text, then the
+  // description, so the unit follows the figure ("Wort volume, edit, 11.5,
+  // gallons").
   virtual void ApplyHint() {
-    const QString hint = ToQString(control_.Hint());
-    widget_.setToolTip(control_.ShowHint() ? hint : QString());
-    const qsizetype comma = hint.lastIndexOf(", ");
-    widget_.setAccessibleName(comma < 0 ? hint : hint.left(comma));
-    widget_.setAccessibleDescription(comma < 0 ? QString() : hint.mid(comma + 2));
+    const std::string& hint = control_.Hint();
+    widget_.setToolTip(control_.ShowHint() ? ToQString(hint) : QString());
+    widget_.setAccessibleName(ToQString(HintName(hint)));
+    widget_.setAccessibleDescription(ToQString(HintUnit(hint)));
   }
   virtual void ApplyText() = 0;
   virtual void ApplyBounds() {
@@ -177,16 +178,11 @@ class TEditPeer : public TQtPeer {
   }
 
   // A result box is too narrow for its figure: its tooltip and description
-  // give the whole of it, with meaning and unit ("Bitterness of hop addition
-  // 1: 21.2103204316518 IBU").
+  // give the whole of it, with meaning and unit.
   void ApplyHint() override {
     TQtPeer::ApplyHint();
     if (!edit_.ReadOnly() || edit_.Text().empty()) return;
-    const QString hint = ToQString(control_.Hint());
-    const qsizetype comma = hint.lastIndexOf(", ");
-    const QString figure = ToQString(edit_.Text());
-    const QString full = comma < 0 ? (hint.isEmpty() ? figure : hint + ": " + figure)
-                                   : hint.left(comma) + ": " + figure + " " + hint.mid(comma + 2);
+    const QString full = ToQString(FigureHint(edit_));
     if (control_.ShowHint()) widget_.setToolTip(full);
     widget_.setAccessibleDescription(full);
   }

@@ -260,7 +260,11 @@ class TEditPeer : public TWin32Peer {
   // The box reported a change of its text that the model did not make.
   void UserChanged() { edit_.UserEdit(WindowText(hwnd_)); }
 
+  // The box's name for screen readers and its tooltip, once the window has
+  // been painted: nobody can hover over a box or read it out before that.
   void ApplyHint() override {
+    if (!window_.painted_once_) return;
+    ApplyName();
     HWND tooltip = window_.Tooltip();
     if (tooltip == nullptr) return;
     TTTOOLINFOA tool{};
@@ -270,18 +274,53 @@ class TEditPeer : public TWin32Peer {
     tool.uFlags = TTF_IDISHWND;
     tool.hwnd = window_.Handle();
     tool.uId = reinterpret_cast<UINT_PTR>(hwnd_);
-    const std::string hint = edit_.ShowHint() ? edit_.Hint() : std::string();
+    const std::string hint = edit_.ShowHint() ? FigureHint(edit_) : std::string();
     if (hint == shown_hint_) return;
-    if (!shown_hint_.empty()) SendMessageA(tooltip, TTM_DELTOOLA, 0, LPARAM(&tool));
+    const bool had_tool = !shown_hint_.empty();
     shown_hint_ = hint;
-    if (hint.empty()) return;
     tool.lpszText = shown_hint_.data();
-    SendMessageA(tooltip, TTM_ADDTOOLA, 0, LPARAM(&tool));
+    if (had_tool && !hint.empty()) {
+      SendMessageA(tooltip, TTM_UPDATETIPTEXTA, 0, LPARAM(&tool));
+    } else if (had_tool) {
+      SendMessageA(tooltip, TTM_DELTOOLA, 0, LPARAM(&tool));
+    } else {
+      SendMessageA(tooltip, TTM_ADDTOOLA, 0, LPARAM(&tool));
+    }
+  }
+
+ protected:
+  // A result box's tooltip carries its figure.
+  void ApplyText() override {
+    TWin32Peer::ApplyText();
+    if (edit_.ReadOnly()) ApplyHint();
   }
 
  private:
+  // An edit box has no caption of its own: screen readers name it after the
+  // static text just before it among its siblings. The layout's labels head
+  // their group box, before all its boxes, so each box gets a label of its
+  // own there, never shown, holding the name part of its hint.
+  void ApplyName() {
+    const std::string name(HintName(edit_.Hint()));
+    if (name_label_ == nullptr) {
+      if (name.empty()) return;
+      HWND before = GetWindow(hwnd_, GW_HWNDPREV);
+      name_label_ =
+          CreateWindowExA(0, "STATIC", name.c_str(), WS_CHILD | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0,
+                          GetParent(hwnd_), nullptr, GetModuleHandleA(nullptr), nullptr);
+      if (name_label_ == nullptr) return;
+      SetWindowPos(name_label_, before != nullptr ? before : HWND_TOP, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
+    } else if (name != shown_name_) {
+      SetWindowTextA(name_label_, name.c_str());
+    }
+    shown_name_ = name;
+  }
+
   TEdit& edit_;
   std::string shown_hint_;
+  HWND name_label_ = nullptr;  // destroyed with its parent
+  std::string shown_name_;
   WORD applied_margin_ = 0;
   HFONT margin_font_ = nullptr;  // the font the margins were set after
 };
@@ -512,13 +551,13 @@ void TFormWindow::AfterFirstFrame() {
   SendMessageA(hwnd_, WM_SETICON, ICON_BIG, LPARAM(GetClassLongPtrA(hwnd_, GCLP_HICON)));
   SendMessageA(hwnd_, WM_SETICON, ICON_SMALL, LPARAM(GetClassLongPtrA(hwnd_, GCLP_HICONSM)));
   // The tooltip is a window of its own, and nobody can hover over a box
-  // before it is there to see.
+  // before it is there to see; nor can a screen reader read out a box's name
+  // before it is there (ApplyHint).
   tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
                              WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
                              CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
                              GetModuleHandleA(nullptr), nullptr);
-  if (tooltip_ == nullptr) return;
-  SendMessageA(tooltip_, TTM_SETMAXTIPWIDTH, 0, Scaled(400));
+  if (tooltip_ != nullptr) SendMessageA(tooltip_, TTM_SETMAXTIPWIDTH, 0, Scaled(400));
   for (auto& peer : peers_) peer->ApplyHint();
 }
 

@@ -22,7 +22,8 @@ class TLabelPeer;
 // top-level window, group boxes BUTTON group boxes, labels STATIC, edit boxes
 // EDIT. The models stay the truth: the windows show what the models hold, and
 // an edit box's change notification (EN_CHANGE) tells its model of every
-// change the user makes to its text.
+// change the user makes to its text. Each edit box's hint is its tooltip, and
+// names it for screen readers through a hidden label just before it.
 //
 // Texts are single-byte texts of the system's ANSI code page all the way:
 // the windows are ANSI windows, read with GetWindowTextA and written with

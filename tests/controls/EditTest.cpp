@@ -117,5 +117,43 @@ TEST(Font, ASizeWhoseHeightIsTheMostNegativeIntegerKeepsIt) {
   EXPECT_EQ(font.Height(), INT32_MIN);
 }
 
+// The hint's parts and what a box's tooltip tells, for the boxes as the
+// layout has them and for hints it does not have.
+TEST(Hints, ANameAUnitAndAResultsWholeFigure) {
+  struct Case {
+    const char* hint;
+    bool read_only;
+    const char* text;
+    const char* name;
+    const char* unit;
+    const char* figure_hint;
+  };
+  const Case cases[] = {
+      {"Bitterness of hop addition 1, IBU", true, "21.2103204316518",
+       "Bitterness of hop addition 1", "IBU", "Bitterness of hop addition 1: 21.2103204316518 IBU"},
+      // An input box, and a result box still empty, tell the hint.
+      {"Boil time of hop addition 1, minutes", false, "90", "Boil time of hop addition 1",
+       "minutes", "Boil time of hop addition 1, minutes"},
+      {"Total bitterness, IBU", true, "", "Total bitterness", "IBU", "Total bitterness, IBU"},
+      // The unit is after the last comma; a hint without one is all name.
+      {"Weight of grain 1, 2 and 3, pounds", true, "7", "Weight of grain 1, 2 and 3", "pounds",
+       "Weight of grain 1, 2 and 3: 7 pounds"},
+      {"Original gravity", true, "1.05", "Original gravity", "", "Original gravity: 1.05"},
+      {"", true, "1.05", "", "", "1.05"},
+      {"Efficiency, ", true, "57", "Efficiency", "", "Efficiency: 57 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hint);
+    TForm form(nullptr);
+    auto* edit = new TEdit(&form);
+    edit->SetHint(c.hint);
+    edit->SetReadOnly(c.read_only);
+    edit->SetText(c.text);
+    EXPECT_EQ(HintName(c.hint), c.name);
+    EXPECT_EQ(HintUnit(c.hint), c.unit);
+    EXPECT_EQ(FigureHint(*edit), c.figure_hint);
+  }
+}
+
 }  // namespace
 }  // namespace wortwise
