@@ -246,13 +246,13 @@ constexpr std::string_view kUnitSeparator = ", ";
 }
 
 std::string_view HintName(std::string_view hint) {
-  const std::size_t comma = hint.rfind(kUnitSeparator);
-  return comma == std::string_view::npos ? hint : hint.substr(0, comma);
+  return hint.substr(0, hint.rfind(kUnitSeparator));
 }
 
 std::string_view HintUnit(std::string_view hint) {
   const std::size_t comma = hint.rfind(kUnitSeparator);
-  return comma == std::string_view::npos ? std::string_view() : hint.substr(comma + 2);
+  return comma == std::string_view::npos ? std::string_view()
+                                         : hint.substr(comma + kUnitSeparator.size());
 }
 
 std::string FigureHint(const TEdit& edit) {
@@ -260,14 +260,9 @@ std::string FigureHint(const TEdit& edit) {
   const std::string figure = edit.Text();
   if (!edit.ReadOnly() || figure.empty()) return hint;
   if (hint.empty()) return figure;
-  std::string text(HintName(hint));
-  text += ": ";
-  text += figure;
-  if (hint.rfind(kUnitSeparator) != std::string::npos) {
-    text += ' ';
-    text += HintUnit(hint);
-  }
-  return text;
+  const std::size_t comma = hint.rfind(kUnitSeparator);
+  if (comma == std::string::npos) return hint + ": " + figure;
+  return hint.substr(0, comma) + ": " + figure + ' ' + hint.substr(comma + kUnitSeparator.size());
 }
 
 void TEdit::SetReadOnly(bool v) {

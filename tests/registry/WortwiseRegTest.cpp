@@ -453,12 +453,20 @@ TEST_F(WortwiseReg, MistakesAreExplainedAndChangeNothing) {
     EXPECT_EQ(run.out, "");
   }
   EXPECT_TRUE(CaptureStore() == before);
-  // The too deep key is named as such, not only as one that could not be created.
+  // The too deep key is named as such, not only as one that could not be created; the import
+  // still says that nothing was imported. (Windows counts the levels of that name its own way.)
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"add", deep, "/v", "X", "/d", "1"}, {"import", "deep.reg"}}) {
-    EXPECT_NE(Run(args).err.find(" levels below its root, deeper than the 512 a key may lie"),
+    const std::string err = Run(args).err;
+    EXPECT_NE(err.find(" levels below its root, deeper than the 512 a key may lie"),
               std::string::npos)
         << args[0];
+#ifndef _WIN32
+    EXPECT_NE(err.find(deep + " lies 513 levels below"), std::string::npos) << err;
+#endif
+    if (args[0] == "import") {
+      EXPECT_TRUE(err.ends_with(". Nothing was imported.\n")) << err;
+    }
   }
 
   std::string largest = "Windows Registry Editor Version 5.00\r\n;";
