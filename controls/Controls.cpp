@@ -1,6 +1,7 @@
 #include "controls/Controls.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "controls/Application.h"
 
@@ -242,17 +243,26 @@ void TEdit::ChangeNotification() {
 }
 
 namespace {
-constexpr std::string_view kUnitSeparator = ", ";
+
+// The hint split at its last ", ": the name before it and the unit after it, or all name.
+struct HintParts {
+  std::string_view name;
+  std::optional<std::string_view> unit;
+};
+
+HintParts SplitHint(std::string_view hint) {
+  constexpr std::string_view separator = ", ";
+  const std::size_t comma = hint.rfind(separator);
+  if (comma == std::string_view::npos) return {hint, std::nullopt};
+  return {hint.substr(0, comma), hint.substr(comma + separator.size())};
 }
 
-std::string_view HintName(std::string_view hint) {
-  return hint.substr(0, hint.rfind(kUnitSeparator));
-}
+}  // namespace
+
+std::string_view HintName(std::string_view hint) { return SplitHint(hint).name; }
 
 std::string_view HintUnit(std::string_view hint) {
-  const std::size_t comma = hint.rfind(kUnitSeparator);
-  return comma == std::string_view::npos ? std::string_view()
-                                         : hint.substr(comma + kUnitSeparator.size());
+  return SplitHint(hint).unit.value_or(std::string_view());
 }
 
 std::string FigureHint(const TEdit& edit) {
@@ -260,9 +270,15 @@ std::string FigureHint(const TEdit& edit) {
   const std::string figure = edit.Text();
   if (!edit.ReadOnly() || figure.empty()) return hint;
   if (hint.empty()) return figure;
-  const std::size_t comma = hint.rfind(kUnitSeparator);
-  if (comma == std::string::npos) return hint + ": " + figure;
-  return hint.substr(0, comma) + ": " + figure + ' ' + hint.substr(comma + kUnitSeparator.size());
+  const HintParts parts = SplitHint(hint);
+  std::string text(parts.name);
+  text += ": ";
+  text += figure;
+  if (parts.unit) {
+    text += ' ';
+    text += *parts.unit;
+  }
+  return text;
 }
 
 void TEdit::SetReadOnly(bool v) {
