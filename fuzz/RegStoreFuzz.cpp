@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,17 +35,38 @@ fuzz::KeptStore* g_store = nullptr;
 
 using Snapshot = std::map<std::pair<RegistryRoot, std::string>, std::vector<RegistryValue>>;
 
+// Every key's values, by path. Each key is opened from its parent, so that a deep branch costs
+// one step a key, not its whole path again; the parent is opened again only for its next subkey.
 void Collect(TRegistry& registry, Snapshot& snapshot) {
+  struct Level {
+    std::string path;
+    std::vector<std::string> subkeys;
+    std::size_t next = 0;
+  };
   for (RegistryRoot root : kRegistryRoots) {
     registry.SetRootKey(root);
-    std::function<void(const std::string&)> walk = [&](const std::string& path) {
-      if (!registry.OpenKey("\\" + path, false)) Fail("a listed key opens", path);
+    registry.CloseKey();
+    std::vector<Level> levels;
+    const auto visit = [&](std::string path) {
       snapshot[{root, path}] = registry.Values();
-      for (const std::string& name : registry.SubKeyNames()) {
-        walk(path.empty() ? name : path + "\\" + name);
-      }
+      levels.push_back({std::move(path), registry.SubKeyNames()});
     };
-    walk("");
+    if (!registry.OpenKey("\\", false)) Fail("a root opens");
+    visit("");
+    bool at_top = true;  // the open key is the last level's
+    while (!levels.empty()) {
+      Level& top = levels.back();
+      if (top.next == top.subkeys.size()) {
+        levels.pop_back();
+        at_top = false;
+        continue;
+      }
+      if (!at_top && !registry.OpenKey("\\" + top.path, false)) Fail("a key opens", top.path);
+      const std::string& name = top.subkeys[top.next++];
+      if (!registry.OpenKey(name, false)) Fail("a listed key opens", top.path + "\\" + name);
+      visit(top.path.empty() ? name : top.path + "\\" + name);
+      at_top = true;
+    }
     registry.CloseKey();
   }
 }
