@@ -63,8 +63,9 @@ void Collect(TRegistry& registry, Snapshot& snapshot) {
       }
       if (!at_top && !registry.OpenKey("\\" + top.path, false)) Fail("a key opens", top.path);
       const std::string& name = top.subkeys[top.next++];
-      if (!registry.OpenKey(name, false)) Fail("a listed key opens", top.path + "\\" + name);
-      visit(top.path.empty() ? name : top.path + "\\" + name);
+      std::string path = top.path.empty() ? name : top.path + "\\" + name;
+      if (!registry.OpenKey(name, false)) Fail("a listed key opens", path);
+      visit(std::move(path));
       at_top = true;
     }
     registry.CloseKey();
