@@ -148,5 +148,23 @@ TEST(Encodings, CodePagesByNameOrNumber) {
 #endif
 }
 
+#ifndef _WIN32
+// The code page a file is read in when none is named is converted without iconv; byte for byte
+// it reads as iconv's WINDOWS-1252 reads it, and unassigned bytes are refused the same way.
+TEST(Encodings, TheDefaultCodePageReadsAsIconvDoes) {
+  const std::optional<CodePage> ours = CodePage::Named("");
+  const std::optional<CodePage> iconvs = CodePage::Named("WINDOWS-1252");
+  ASSERT_TRUE(ours && iconvs);
+  std::string every_byte;
+  for (int b = 0; b < 256; ++b) {
+    const std::string byte(1, static_cast<char>(b));
+    EXPECT_EQ(ours->ToUtf8(byte), iconvs->ToUtf8(byte)) << "byte " << b;
+    if (iconvs->ToUtf8(byte)) every_byte += byte;
+  }
+  EXPECT_EQ(every_byte.size(), 256u - 5u);  // 0x81, 0x8D, 0x8F, 0x90 and 0x9D
+  EXPECT_EQ(ours->ToUtf8(every_byte), iconvs->ToUtf8(every_byte));
+}
+#endif
+
 }  // namespace
 }  // namespace wortwise::reg

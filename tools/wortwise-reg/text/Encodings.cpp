@@ -46,6 +46,33 @@ std::wstring ToWide(std::string_view utf16) {
   }
   return wide;
 }
+#else
+// Windows-1252, the code page a file is taken to be in when nothing names one, converted here
+// rather than by iconv: most files are ASCII, and opening a converter cost more than reading
+// them. 0x80-0x9F; 0 where the code page assigns nothing, as iconv refuses those bytes too.
+// Below 0x80 it is ASCII, from 0xA0 Latin-1.
+constexpr std::uint16_t kWindows1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+std::optional<std::string> Windows1252ToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      out += c;
+    } else if (b >= 0xA0) {
+      AppendUtf8(out, b);
+    } else if (const std::uint16_t cp = kWindows1252High[b - 0x80]; cp != 0) {
+      AppendUtf8(out, cp);
+    } else {
+      return std::nullopt;
+    }
+  }
+  return out;
+}
 #endif
 
 }  // namespace
@@ -208,11 +235,10 @@ std::optional<CodePage> CodePage::Named(std::string_view name) {
   }
   page.converter_ = std::make_shared<Converter>(Converter{cp});
 #else
-  const bool number = !name.empty() && name.size() <= 5 &&
-                      name.find_first_not_of("0123456789") == std::string_view::npos;
-  const std::string iconv_name = name.empty() ? "WINDOWS-1252"
-                                 : number ? "CP" + std::string(name)
-                                          : std::string(name);
+  if (name.empty()) return page;  // Windows-1252, converted by Windows1252ToUtf8
+  const bool number =
+      name.size() <= 5 && name.find_first_not_of("0123456789") == std::string_view::npos;
+  const std::string iconv_name = number ? "CP" + std::string(name) : std::string(name);
   const iconv_t descriptor = iconv_open("UTF-8", iconv_name.c_str());
   if (descriptor == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
   page.converter_ = std::make_shared<Converter>(descriptor);
@@ -238,6 +264,7 @@ std::optional<std::string> CodePage::ToUtf8(std::string_view bytes) const {
   for (wchar_t unit : wide) AppendUtf16(utf16, static_cast<std::uint32_t>(unit));
   return Utf16LeToUtf8(utf16);
 #else
+  if (!converter_) return Windows1252ToUtf8(bytes);
   const iconv_t descriptor = converter_->descriptor;
   iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
   std::string out(bytes.size() * 2 + 16, '\0');

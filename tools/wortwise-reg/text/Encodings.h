@@ -53,6 +53,7 @@ class CodePage {
  private:
   struct Converter;
   std::string name_;
+  // Off Windows none for Windows-1252, which is converted without iconv.
   std::shared_ptr<Converter> converter_;
 };
 
