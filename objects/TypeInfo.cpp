@@ -87,7 +87,7 @@ std::vector<const TPropInfo*> GetPropTable(const TClass& c) {
   return table;
 }
 
-std::vector<const TPropInfo*> GetPropList(const TClass& c) {
+std::shared_ptr<const std::vector<const TPropInfo*>> SharedPropList(const TClass& c) {
   // Every property text reads or writes through the list, once per property in the named mode:
   // each class's list is worked out once and kept. It depends only on the tables of the class and
   // its ancestors, which are kept beside it, so that a class made where another one was (a
@@ -95,33 +95,43 @@ std::vector<const TPropInfo*> GetPropList(const TClass& c) {
   using Tables = std::vector<std::span<const TPropInfo* const>>;
   struct Kept {
     Tables tables;
-    std::vector<const TPropInfo*> list;
+    std::shared_ptr<const std::vector<const TPropInfo*>> list;
   };
   static std::mutex mutex;
   static std::map<const TClass*, Kept> kept;
 
-  Tables tables;
-  for (const TClass* k = &c; k != nullptr; k = k->ClassParent()) {
-    tables.push_back(k->OwnProperties());
-  }
-  const auto same = [](const Tables& a, const Tables& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
-      return x.data() == y.data() && x.size() == y.size();
-    });
+  // Compared along the chain of classes as it is now, without gathering it first: a look-up
+  // that finds the list allocates nothing.
+  const auto current = [&c](const Tables& tables) {
+    std::size_t i = 0;
+    for (const TClass* k = &c; k != nullptr; k = k->ClassParent(), ++i) {
+      const std::span<const TPropInfo* const> own = k->OwnProperties();
+      if (i == tables.size() || tables[i].data() != own.data() || tables[i].size() != own.size()) {
+        return false;
+      }
+    }
+    return i == tables.size();
   };
   {
     std::lock_guard<std::mutex> lock(mutex);
     const auto it = kept.find(&c);
-    if (it != kept.end() && same(it->second.tables, tables)) return it->second.list;
+    if (it != kept.end() && current(it->second.tables)) return it->second.list;
+  }
+  Tables tables;
+  for (const TClass* k = &c; k != nullptr; k = k->ClassParent()) {
+    tables.push_back(k->OwnProperties());
   }
   std::vector<const TPropInfo*> list = GetPropTable(c);
   std::erase_if(list, [](const TPropInfo* p) { return !IsListedKind(p->Kind()); });
   std::sort(list.begin(), list.end(),
             [](const TPropInfo* a, const TPropInfo* b) { return PropNameLess(a->name, b->name); });
+  auto shared = std::make_shared<const std::vector<const TPropInfo*>>(std::move(list));
   std::lock_guard<std::mutex> lock(mutex);
-  kept[&c] = Kept{std::move(tables), list};
-  return list;
+  kept[&c] = Kept{std::move(tables), shared};
+  return shared;
 }
+
+std::vector<const TPropInfo*> GetPropList(const TClass& c) { return *SharedPropList(c); }
 
 const TPropInfo* GetPropInfo(const TClass& c, std::string_view name) {
   if (name.empty()) return nullptr;

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -291,6 +292,9 @@ std::vector<const TPropInfo*> GetPropTable(const TClass& c);
 
 // The entries of the property table whose kinds are listed, sorted by name.
 std::vector<const TPropInfo*> GetPropList(const TClass& c);
+// The same list as it is kept for the class, without a copy: for the text conversion, which
+// goes through it for every object it reads or writes.
+std::shared_ptr<const std::vector<const TPropInfo*>> SharedPropList(const TClass& c);
 
 // The published property of that name, ASCII case ignored, searched in the
 // class and then in each ancestor; any kind. Null when there is none.

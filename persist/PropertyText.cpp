@@ -201,7 +201,8 @@ std::string PropertyToText(TObject* object, const TPropInfo* property) {
     return text;
   }
   std::string result;
-  for (const TPropInfo* p : GetPropList(object->ClassType())) {
+  const auto list = SharedPropList(object->ClassType());
+  for (const TPropInfo* p : *list) {
     if (property != nullptr && !SameTextAscii(p->name, property->name)) continue;
     result += FieldText(*object, *p);
     result += kFieldSeparator;
@@ -216,9 +217,9 @@ void TextToProperty(TObject* object, const TPropInfo* property, std::string_view
     static_cast<TStrings*>(object)->SetText(ReplaceAll(text, "|", "\r\n"));
     return;
   }
-  const std::vector<const TPropInfo*> list = GetPropList(object->ClassType());
+  const auto list = SharedPropList(object->ClassType());
   FieldReader fields(text, kFieldSeparator);
-  for (const TPropInfo* listed : list) {
+  for (const TPropInfo* listed : *list) {
     const TPropInfo& p = *listed;
     std::string field;
     if (property == nullptr) {
