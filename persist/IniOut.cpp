@@ -1,5 +1,8 @@
 #include "persist/IniOut.h"
 
+#include <array>
+#include <utility>
+
 #include "controls/Controls.h"
 #include "numeric/AsciiCase.h"
 #include "objects/TypeInfo.h"
@@ -21,8 +24,20 @@ enum ItemField {
   kNoSave = 6
 };
 
-std::string Field(std::string_view line, ItemField field) {
-  return ExtractField(line, field, kItemSeparator);
+// The fields of an item line up to the last one read, in one walk over the line.
+using ItemFields = std::array<std::string, kNoSave + 1>;
+
+ItemFields ReadItemFields(std::string_view line) {
+  ItemFields fields;
+  FieldReader reader(line, kItemSeparator);
+  for (std::string& field : fields) field = reader.Next();
+  return fields;
+}
+
+// A line names something when it names a target, a property, a key or a value.
+bool NamesSomething(const ItemFields& fields) {
+  return !fields[kTarget].empty() || !fields[kProperty].empty() || !fields[kKeyPath].empty() ||
+         !fields[kValueName].empty();
 }
 
 TForm& OwnerForm(const TIniOut& component) {
@@ -98,12 +113,7 @@ void TIniOut::SetItems(const TStrings& items) {
   if (&items != items_.get()) items_->Assign(items);
 }
 
-bool IsValidItem(std::string_view line) {
-  for (ItemField f : {kTarget, kProperty, kKeyPath, kValueName}) {
-    if (!Field(line, f).empty()) return true;
-  }
-  return false;
-}
+bool IsValidItem(std::string_view line) { return NamesSomething(ReadItemFields(line)); }
 
 namespace {
 
@@ -131,17 +141,17 @@ std::string ForEachItem(TIniOut& component, bool saving, Handle&& handle) {
   const int count = items.Count();
   // The count is taken once; a handler that shortens the list ends the walk early.
   for (int i = 0; i < count && i < items.Count(); ++i) {
-    const std::string line = items[i];
-    if (!IsValidItem(line)) continue;
-    if (saving && Field(line, kNoSave) == "1") continue;
-    const Resolved resolved = Resolve(form, Field(line, kTarget), Field(line, kProperty));
+    ItemFields fields = ReadItemFields(items[i]);
+    if (!NamesSomething(fields)) continue;
+    if (saving && fields[kNoSave] == "1") continue;
+    const Resolved resolved = Resolve(form, fields[kTarget], fields[kProperty]);
     if (resolved.target == nullptr || resolved.property == nullptr) continue;
     const Item item{i,
                     resolved.target,
                     resolved.property,
-                    saving ? "" : Field(line, kDefault),
-                    Field(line, kKeyPath),
-                    Field(line, kValueName)};
+                    saving ? "" : std::move(fields[kDefault]),
+                    std::move(fields[kKeyPath]),
+                    std::move(fields[kValueName])};
     try {
       registry.CloseKey();
       handle(registry, item);
