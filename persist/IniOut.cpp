@@ -113,7 +113,13 @@ void TIniOut::SetItems(const TStrings& items) {
   if (&items != items_.get()) items_->Assign(items);
 }
 
-bool IsValidItem(std::string_view line) { return NamesSomething(ReadItemFields(line)); }
+bool IsValidItem(std::string_view line) {
+  // Field by field, to stop at the first that names something.
+  for (ItemField f : {kTarget, kProperty, kKeyPath, kValueName}) {
+    if (!ExtractField(line, f, kItemSeparator).empty()) return true;
+  }
+  return false;
+}
 
 namespace {
 
