@@ -24,7 +24,8 @@ enum ItemField {
   kNoSave = 6
 };
 
-// The fields of an item line up to the last one read, in one walk over the line.
+// The fields of an item line up to kNoSave, the last a load or save reads, in one walk over the
+// line.
 using ItemFields = std::array<std::string, kNoSave + 1>;
 
 ItemFields ReadItemFields(std::string_view line) {
@@ -34,10 +35,14 @@ ItemFields ReadItemFields(std::string_view line) {
   return fields;
 }
 
-// A line names something when it names a target, a property, a key or a value.
-bool NamesSomething(const ItemFields& fields) {
-  return !fields[kTarget].empty() || !fields[kProperty].empty() || !fields[kKeyPath].empty() ||
-         !fields[kValueName].empty();
+// A line names something when it names a target, a property, a key or a value; `field` gives
+// a field of the line, and the first that is not empty ends the look.
+template <typename FieldOf>
+bool NamesSomething(FieldOf&& field) {
+  for (ItemField f : {kTarget, kProperty, kKeyPath, kValueName}) {
+    if (!field(f).empty()) return true;
+  }
+  return false;
 }
 
 TForm& OwnerForm(const TIniOut& component) {
@@ -114,11 +119,7 @@ void TIniOut::SetItems(const TStrings& items) {
 }
 
 bool IsValidItem(std::string_view line) {
-  // Field by field, to stop at the first that names something.
-  for (ItemField f : {kTarget, kProperty, kKeyPath, kValueName}) {
-    if (!ExtractField(line, f, kItemSeparator).empty()) return true;
-  }
-  return false;
+  return NamesSomething([line](ItemField f) { return ExtractField(line, f, kItemSeparator); });
 }
 
 namespace {
@@ -148,7 +149,9 @@ std::string ForEachItem(TIniOut& component, bool saving, Handle&& handle) {
   // The count is taken once; a handler that shortens the list ends the walk early.
   for (int i = 0; i < count && i < items.Count(); ++i) {
     ItemFields fields = ReadItemFields(items[i]);
-    if (!NamesSomething(fields)) continue;
+    if (!NamesSomething([&fields](ItemField f) -> const std::string& { return fields[f]; })) {
+      continue;
+    }
     if (saving && fields[kNoSave] == "1") continue;
     const Resolved resolved = Resolve(form, fields[kTarget], fields[kProperty]);
     if (resolved.target == nullptr || resolved.property == nullptr) continue;
