@@ -249,6 +249,11 @@ TEST(RegFileReader, AFaultyLineIsRefusedWithItsLine) {
       {"no name in brackets", "[]", "line 4: '" + not_a_key},
       {"no name to delete", "[-]", "line 4: '" + not_a_key},
       {"deleting a root", "[-HKEY_CURRENT_USER]", "line 4: a root key cannot be deleted"},
+      // Read up to the zero, these would name HKCU\\Software.
+      {"zero in a key name", std::string("[HKCU\\Software\0\\X]", 18),
+       "line 4: a key name cannot hold a zero character"},
+      {"zero in a key to delete", std::string("[-HKCU\\Software\0\\X]", 19),
+       "line 4: a key name cannot hold a zero character"},
       {"deleting a root, a trailing backslash", "[-HKCU\\]",
        "line 4: a root key cannot be deleted"},
       {"value after a deletion", "[-HKEY_CURRENT_USER\\Software\\X]\r\n\"A\"=\"1\"",

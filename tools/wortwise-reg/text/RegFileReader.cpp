@@ -272,6 +272,11 @@ class Reader {
   }
 
   KeyName KeyNamed(std::string_view name) const {
+    // The store ends a key's path at a zero, so "[-HKCU\Software<zero>\X]" would delete all
+    // of HKCU\Software.
+    if (name.find('\0') != std::string_view::npos) {
+      Fail("a key name cannot hold a zero character");
+    }
     std::optional<KeyName> key = ParseKeyName(name);
     if (!key) {
       Fail("'" + std::string(name) +
