@@ -377,6 +377,13 @@ bool SqliteStore::BeginWrite() {
 }
 
 bool SqliteStore::StartWrite() {
+  // Found damaged when this session read it, the file may have been replaced since by another
+  // instance or an import, which moved it aside and wrote a new store: it is moved aside only
+  // once it is found damaged again, now.
+  if (state_ == State::Unreadable) {
+    CloseConnection();
+    state_ = State::Unprobed;
+  }
   // A save need not look at the file before it holds the lock: everything is checked under it.
   if (state_ == State::Unprobed && !db_ && !OpenConnection(false)) {
     state_ = Exists(file_) ? State::Unavailable : State::Absent;

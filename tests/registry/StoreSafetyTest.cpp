@@ -414,6 +414,26 @@ TEST_F(UnreadableStore, IsReadAsEmptyLeftAloneAndMovedAsideAtTheFirstWrite) {
   }
 }
 
+TEST_F(UnreadableStore, OneReplacedSinceItWasFoundDamagedIsWrittenNotMovedAside) {
+  ASSERT_TRUE(SaveAll("old"));
+  Garbage(db_);
+  TRegistry window;  // a session that started on the damaged file
+  EXPECT_FALSE(window.OpenKey("Software\\Quorvik\\Wortwise\\Wort", false));
+  ASSERT_FALSE(window.StoreProblem().empty());
+  // Meanwhile another instance's save moves the damaged file aside and writes a new store.
+  ASSERT_TRUE(SaveAll("other"));
+  ASSERT_EQ(FolderEntries(folder_).size(), 2u);
+
+  ASSERT_TRUE(window.OpenKey("Software\\Quorvik\\Wortwise\\Later", true));
+  window.WriteString("Note", "kept");
+  ASSERT_TRUE(window.Commit());
+  EXPECT_EQ(FolderEntries(folder_).size(), 2u) << "the new store was moved aside as damaged";
+  EXPECT_EQ(LoadAll(), Repeated("other"));
+  TRegistry reader;
+  ASSERT_TRUE(reader.OpenKey("Software\\Quorvik\\Wortwise\\Later", false));
+  EXPECT_EQ(reader.ReadString("Note"), "kept");
+}
+
 // Saving into a store that cannot be written must fail, as a failed save, and keep the old file.
 struct LockedCase {
   const char* what;
