@@ -85,7 +85,9 @@ bool Apply(TRegistry& registry, const std::vector<RegChange>& changes) {
       case RegChange::Kind::DeleteKey:
         registry.SetRootKey(change.key.root);
         registry.CloseKey();
-        if (registry.KeyExists(change.key.path) && !registry.DeleteKey(change.key.path)) {
+        if (!registry.KeyExists(change.key.path)) {
+          if (!registry.StoreAvailable()) return false;
+        } else if (!registry.DeleteKey(change.key.path)) {
           return false;
         }
         break;

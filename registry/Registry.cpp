@@ -219,6 +219,8 @@ bool TRegistry::DeleteKey(std::string_view path) {
 
 std::string TRegistry::StoreProblem() { return store_->Problem(); }
 
+bool TRegistry::StoreAvailable() { return store_->Available(); }
+
 bool TRegistry::Commit() { return store_->Commit(); }
 
 void TRegistry::Rollback() { store_->Rollback(); }

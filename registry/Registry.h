@@ -137,6 +137,9 @@ class TRegistry {
 
   // Why the store could not be read, for messages ("" when it could, or holds nothing yet).
   std::string StoreProblem();
+  // False when the store could not be looked at just now (locked, no permission), so that a key
+  // or value found missing may still be there.
+  bool StoreAvailable();
 
   // Makes the writes so far durable. False when they could not be saved; they are then dropped
   // and the store keeps what it held before them.

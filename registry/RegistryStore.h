@@ -48,6 +48,10 @@ class RegistryStore {
   // Why reads find nothing although something may be stored, for messages; empty when the store
   // was read, or was not there to read.
   virtual std::string Problem() { return {}; }
+  // False when the store could not be looked at just now (locked by another program, no
+  // permission): a key or value that reads did not find may still be there. A store that is
+  // not there, or is damaged, was looked at.
+  virtual bool Available() { return true; }
 };
 
 // The store this platform uses: the Windows registry on Windows, the SQLite file elsewhere.

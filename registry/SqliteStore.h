@@ -59,6 +59,7 @@ class SqliteStore final : public RegistryStore {
   bool Commit() override;
   void Rollback() override;
   std::string Problem() override;
+  bool Available() override;
 
   // The schema this program reads and writes; a file with a higher number came from a newer
   // program and is left alone.

@@ -479,6 +479,11 @@ void SqliteStore::Rollback() {
   broken_ = false;
 }
 
+bool SqliteStore::Available() {
+  if (state_ == State::Unprobed) Probe();
+  return state_ != State::Unavailable;
+}
+
 std::string SqliteStore::Problem() {
   if (file_.empty()) return no_place_;
   if (state_ == State::Unprobed) Probe();

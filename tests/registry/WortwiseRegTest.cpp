@@ -7,6 +7,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -491,6 +492,36 @@ TEST_F(WortwiseReg, ADamagedStoreIsNamedAndLeftAlone) {
                 "change moves it aside.\n");
   EXPECT_EQ(ReadBytes(db_), "not a store at all");
 }
+
+// A store another program holds locked cannot be read; what it may hold is not "not found".
+TEST_F(WortwiseReg, ADeletionFromAStoreThatCannotBeReadFails) {
+  Seed();
+  const std::string file = root_ + "/changes.reg";
+  WriteBytes(file,
+             "Windows Registry Editor Version 5.00\r\n"
+             "[-HKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise\\Grain]\r\n");
+  const std::string locked = db_ + " cannot be read (permissions, or locked).\n";
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(db_.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  const ToolRun import = Run({"import", file});
+  const ToolRun remove = Run({"delete", "HKCU\\Software\\Quorvik\\Wortwise\\Grain", "/f"});
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+
+  EXPECT_EQ(import.exit_code, 1);
+  EXPECT_EQ(import.err, "ERROR: " + file +
+                            ", line 2: the key "
+                            "HKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise\\Grain could not "
+                            "be deleted: " +
+                            db_ +
+                            " cannot be read (permissions, or locked). Nothing was imported.\n");
+  EXPECT_EQ(remove.exit_code, 1);
+  EXPECT_EQ(remove.err,
+            "ERROR: The key HKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise\\Grain was not found: " +
+                locked);
+  EXPECT_EQ(LoadAll().at("EditGrain1"), "4.5");
+}
 #endif
 
 TEST_F(WortwiseReg, ShowsUsage) {
@@ -559,6 +590,32 @@ TEST_F(WortwiseReg, ExportThenImportIntoAnEmptyStoreGivesTheSameValues) {
   Snapshot expected = exported;
   expected.erase("Software\\Other");
   EXPECT_EQ(imported, expected);
+}
+
+// A change the store refuses, after others: the SQLite store takes them all back, the registry
+// has kept them, and the message says which.
+TEST_F(WortwiseReg, AnImportStoppedPartWaySaysWhatItKept) {
+  Seed();
+  const std::string too_long = "HKEY_CURRENT_USER\\Software\\" + std::string(256, 'k');
+  WriteBytes(root_ + "/stops.reg",
+             "Windows Registry Editor Version 5.00\r\n"
+             "[HKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise\\Wort]\r\n"
+             "\"OG\"=\"1.060\"\r\n"
+             "[" +
+                 too_long + "]\r\n");
+  const ToolRun run = Run({"import", "stops.reg"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(
+      run.err.rfind("ERROR: stops.reg, line 4: the key " + too_long + " could not be created", 0),
+      0u)
+      << run.err;
+#ifdef _WIN32
+  EXPECT_TRUE(run.err.ends_with(". Only the lines before it were imported.\n")) << run.err;
+  EXPECT_EQ(LoadAll().at("EditOG"), "1.060");
+#else
+  EXPECT_TRUE(run.err.ends_with(". Nothing was imported.\n")) << run.err;
+  EXPECT_EQ(LoadAll().at("EditOG"), "1.050");
+#endif
 }
 
 TEST_F(WortwiseReg, ImportDeletesWhatTheFileSaysToDelete) {

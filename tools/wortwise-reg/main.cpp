@@ -63,7 +63,13 @@ constexpr std::string_view kUsage =
 )"
 #endif
     R"(         An import applies all of the file or, if any of it is wrong, none of it.
-)";
+)"
+#ifdef _WIN32
+    R"(         A change the registry refuses (no access, say) stops it there; the registry keeps
+         the changes of the lines before it.
+)"
+#endif
+    ;
 
 struct Failure {
   std::string message;
@@ -71,7 +77,6 @@ struct Failure {
   bool starts_with_name = false;
 };
 
-// "FILE, line N: what. Nothing was imported."
 // Why a key could not be created: that it lies deeper than any key may, or else `otherwise`.
 std::string CannotCreate(const KeyName& key, std::string_view otherwise) {
   // Counted in the name as it is shown: the root, then a backslash before each level.
@@ -85,8 +90,13 @@ std::string CannotCreate(const KeyName& key, std::string_view otherwise) {
   return "the key " + key.Full() + " " + std::string(otherwise);
 }
 
-Failure ImportFailure(const std::string& file, int line, const std::string& what) {
-  return Failure{file + ", line " + std::to_string(line) + ": " + what + ". Nothing was imported",
+// "FILE, line N: what. Nothing was imported." The registry keeps each change as it is made, so
+// there a change it refuses leaves the lines before it imported.
+Failure ImportFailure(const std::string& file, int line, const std::string& what,
+                      bool earlier_lines_kept = false) {
+  return Failure{file + ", line " + std::to_string(line) + ": " + what +
+                     (earlier_lines_kept ? ". Only the lines before it were imported"
+                                         : ". Nothing was imported"),
                  true};
 }
 
@@ -382,7 +392,11 @@ int Delete(const std::vector<std::string>& args) {
   if (!options.value_name && !options.all_values) {
     if (key.path.empty()) throw Failure{"a root key cannot be deleted"};
     registry.SetRootKey(key.root);
-    if (!registry.KeyExists(key.path)) throw Failure{"the key " + key.Full() + " was not found"};
+    if (!registry.KeyExists(key.path)) {
+      const std::string problem = registry.StoreProblem();
+      throw Failure{"the key " + key.Full() + " was not found" +
+                    (problem.empty() ? "" : ": " + problem)};
+    }
     if (!options.force) {
       Confirm("Permanently delete the registry key " + key.Full(),
               "add /f to delete the key " + key.Full() + " with everything under it");
@@ -633,9 +647,15 @@ int Import(const std::vector<std::string>& args) {
   }
 
   TRegistry registry;
+#ifdef _WIN32
+  constexpr bool kKeepsEachChange = true;  // Rollback cannot take back what the registry holds
+#else
+  constexpr bool kKeepsEachChange = false;
+#endif
+  bool changed = false;  // whether a line before the one being applied was applied
   const auto fail = [&](const RegChange& change, const std::string& what) {
     registry.Rollback();
-    throw ImportFailure(file, change.line, what);
+    throw ImportFailure(file, change.line, what, kKeepsEachChange && changed);
   };
   for (const RegChange& change : changes) {
     switch (change.kind) {
@@ -649,7 +669,15 @@ int Import(const std::vector<std::string>& args) {
       case RegChange::Kind::DeleteKey:
         registry.SetRootKey(change.key.root);
         registry.CloseKey();
-        if (registry.KeyExists(change.key.path) && !registry.DeleteKey(change.key.path)) {
+        if (!registry.KeyExists(change.key.path)) {
+          // Only what is not there is passed over, not what could not be looked at: before the
+          // file's first key line takes the write lock, the store may be locked by another
+          // program.
+          if (!registry.StoreAvailable()) {
+            fail(change, "the key " + change.key.Full() +
+                             " could not be deleted: " + registry.StoreProblem());
+          }
+        } else if (!registry.DeleteKey(change.key.path)) {
           fail(change, "the key " + change.key.Full() + " could not be deleted");
         }
         break;
@@ -661,11 +689,13 @@ int Import(const std::vector<std::string>& args) {
         }
         break;
       case RegChange::Kind::DeleteValue:
+        // Its key's line took the write lock and read the store under it.
         if (registry.ValueExists(change.value.name) && !registry.DeleteValue(change.value.name)) {
           fail(change, "the value " + ShownName(change.value.name) + " could not be deleted");
         }
         break;
     }
+    changed = true;
   }
   CommitOrFail(registry);
   std::cout << "The operation completed successfully.\n";
