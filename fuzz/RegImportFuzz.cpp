@@ -1,7 +1,8 @@
 // .reg files as anybody may write them, read by wortwise-reg's importer. A file is refused with a
 // line number and a reason, or gives changes in file order whose key names read back as
-// themselves. What the exporter writes for those changes imports as the same changes. (What the
-// changes do to a store is reg_store's part: the store's sessions cost a hundred parses.)
+// themselves and hold no zero (the store would end them there). What the exporter writes for
+// those changes imports as the same changes. (What the changes do to a store is reg_store's
+// part: the store's sessions cost a hundred parses.)
 
 #include <algorithm>
 #include <cstddef>
@@ -88,6 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const RegChange& change : changes) {
     Require(change.line > previous_line, "changes come in file order", Describe(change));
     previous_line = change.line;
+    // A name with a zero would name another key or value in the store.
+    Require(change.key.path.find('\0') == std::string::npos, "a key name holds no zero",
+            change.key.Full());
+    Require(change.value.name.find('\0') == std::string::npos, "a value name holds no zero",
+            change.value.name);
     if (change.kind == RegChange::Kind::OpenKey || change.kind == RegChange::Kind::DeleteKey) {
       const std::optional<KeyName> again = ParseKeyName(change.key.Full());
       Require(again && again->root == change.key.root && again->path == change.key.path,
