@@ -8,9 +8,11 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/WortwiseForm.h"
+#include "controls/Application.h"
 #include "view/ErrorBox.h"
 #include "view/FormView.h"
 #include "view/LocaleWatcher.h"
@@ -73,6 +75,21 @@ void HoldStartUpMessage(QtMsgType type, const QMessageLogContext&, const QString
   std::_Exit(1);
 }
 
+// Qt ends the program with exit() when its connection to the display breaks: the X server going
+// away at a logout without a session manager, a dropped ssh -X link. The window is never closed
+// then, so its figures are saved on the way out, as closing it saves them.
+wortwise::TFormWortwiseMain* g_unclosed_form = nullptr;
+
+void CloseFormAtExit() {
+  wortwise::TFormWortwiseMain* form = std::exchange(g_unclosed_form, nullptr);
+  if (form == nullptr) return;
+  // Without a display no box can be shown.
+  wortwise::SetErrorDisplay([](const std::string& caption, const std::string& text) {
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  });
+  form->Close();
+}
+
 }  // namespace
 
 // The program takes no arguments of its own; Qt reads its own from the
@@ -109,8 +126,15 @@ int main(int argc, char* argv[]) {
   // Destroyed before the form, as the view requires.
   TFormView view(*form);
   TLocaleWatcher locale_watcher;
-  view.SetOnClosed([] { QApplication::quit(); });
+  view.SetOnClosed([] {
+    g_unclosed_form = nullptr;
+    QApplication::quit();
+  });
   termination.SetOnSignal([&view] { view.Close(); });
+  g_unclosed_form = form.get();
+  std::atexit(&CloseFormAtExit);
   view.Show();
-  return qt.exec();
+  const int code = qt.exec();
+  CloseFormAtExit();  // in case the loop ended some other way than by the window's close
+  return code;
 }

@@ -222,6 +222,27 @@ TEST_F(SignalTest, TheProgramSavesAndEndsWithExitCodeZeroOnEachSignal) {
   }
 }
 
+// Qt ends the program itself when the display goes away (a logout without a session manager, a
+// dropped ssh -X link); the figures are saved all the same.
+TEST_F(SignalTest, TheProgramSavesWhenItsDisplayGoesAway) {
+  auto display = std::make_unique<TVirtualDisplay>();
+  if (!display->Missing().empty()) GTEST_SKIP() << display->Missing();
+  QTemporaryDir config;
+  QProcess program;
+  QProcessEnvironment env = ProgramEnvironment(config.path());
+  env.insert("DISPLAY", display->Name());
+  program.setProcessEnvironment(env);
+  program.setProgram(WORTWISE_PROGRAM);
+  program.start();
+  ASSERT_TRUE(program.waitForStarted(kHangDeadlineMs));
+  ASSERT_FALSE(display->WaitForWindow(QString::fromLatin1(kMainCaption)).isEmpty());
+  display.reset();
+  if (!program.waitForFinished(kHangDeadlineMs)) program.kill();
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(StoredText(config.path(), kGrainKey, "Grain 1"), "20")
+      << program.readAllStandardError().toStdString();
+}
+
 TEST_F(SignalTest, TheProgramClosesItsStartUpErrorBoxOnASignal) {
   TVirtualDisplay display;
   if (!display.Missing().empty()) GTEST_SKIP() << display.Missing();
