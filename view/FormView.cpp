@@ -152,6 +152,19 @@ class TEditPeer : public TQtPeer {
     QObject::connect(&line_, &QLineEdit::textEdited, &line_, [this](const QString& text) {
       CatchAll([&] { edit_.UserEdit(text.toStdString()); });
     });
+    // Assistive technology and automation write through the box's accessible interface, which
+    // calls setText: no textEdited, but the user's text all the same. Typing has passed its
+    // text on by now (textEdited comes first), so the box and the model agree then.
+    QObject::connect(&line_, &QLineEdit::textChanged, &line_, [this] {
+      if (assigning_) return;
+      const std::string text = line_.text().toStdString();
+      if (text == edit_.Text()) return;
+      if (edit_.ReadOnly()) {
+        ApplyText();  // a result box keeps its figure
+        return;
+      }
+      CatchAll([&] { edit_.UserEdit(text); });
+    });
   }
   void Apply() override {
     line_.setReadOnly(edit_.ReadOnly());
@@ -168,9 +181,11 @@ class TEditPeer : public TQtPeer {
     // setText cuts a text at the box's limit: lift the limit first for a
     // longer one, and lower it again once a shorter one is in.
     const int limit = static_cast<int>(std::max<qsizetype>(kLongestTyped, text.size()));
+    assigning_ = true;
     if (limit > line_.maxLength()) line_.setMaxLength(limit);
     line_.setText(text);
     if (limit < line_.maxLength()) line_.setMaxLength(limit);
+    assigning_ = false;
     // Show a figure from its first digit, as the box shows an assigned text;
     // setText leaves the end in view, and long results would lose their heads.
     line_.setCursorPosition(0);
@@ -190,6 +205,7 @@ class TEditPeer : public TQtPeer {
  private:
   TEdit& edit_;
   QLineEdit& line_;
+  bool assigning_ = false;  // the model's text is being put into the box
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
@@ -285,6 +286,37 @@ TEST_F(WindowTest, EachChangeFiresOnceWhoeverMadeIt) {
     EXPECT_EQ(Line("EditTG")->text(), QString(c.text));
     EXPECT_EQ(form->EditTG->Text(), c.text);
   }
+}
+
+// Screen readers, dictation and automation write into a box through its accessible interface:
+// the text is the user's, as if typed, and a result box keeps its figure.
+TEST_F(WindowTest, TextWrittenThroughTheAccessibleInterfaceIsTheUsers) {
+  Figures headless;
+  {
+    TFormWortwiseMain model(nullptr);
+    model.Show();
+    model.EditOG->UserEdit("1.055");
+    model.EditTG->UserEdit("1.008");
+    for (const char* name : kResultNames) {
+      headless[name] = dynamic_cast<TEdit*>(model.FindComponent(name))->Text();
+    }
+  }
+  OpenActive();
+  QAccessibleInterface* og = QAccessible::queryAccessibleInterface(Line("EditOG"));
+  QAccessibleInterface* tg = QAccessible::queryAccessibleInterface(Line("EditTG"));
+  ASSERT_TRUE(og != nullptr && tg != nullptr && tg->editableTextInterface() != nullptr);
+  og->setText(QAccessible::Value, "1.055");
+  tg->editableTextInterface()->replaceText(0, static_cast<int>(Line("EditTG")->text().size()),
+                                           "1.008");
+  EXPECT_EQ(form->EditOG->Text(), "1.055");
+  EXPECT_EQ(form->EditTG->Text(), "1.008");
+  EXPECT_EQ(Shown(), headless);
+
+  QAccessibleInterface* total = QAccessible::queryAccessibleInterface(Line("EditTotalBU"));
+  ASSERT_NE(total, nullptr);
+  total->setText(QAccessible::Value, "9");
+  EXPECT_EQ(Line("EditTotalBU")->text().toStdString(), headless.at("EditTotalBU"));
+  EXPECT_EQ(form->EditTotalBU->Text(), headless.at("EditTotalBU"));
 }
 
 // ---- The error box.
