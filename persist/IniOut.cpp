@@ -138,6 +138,13 @@ struct Item {
 // not exist, are passed over without touching the registry; each remaining
 // line runs under a guard that discards whatever it raises. Gives why the
 // store could not be read, if it could not.
+std::vector<std::string> ItemLines(const TStringList& items) {
+  std::vector<std::string> lines;
+  lines.reserve(static_cast<std::size_t>(items.Count()));
+  for (int i = 0; i < items.Count(); ++i) lines.push_back(items[i]);
+  return lines;
+}
+
 template <typename Handle>
 std::string ForEachItem(TIniOut& component, bool saving, Handle&& handle) {
   TForm& form = OwnerForm(component);
@@ -176,18 +183,40 @@ std::string ForEachItem(TIniOut& component, bool saving, Handle&& handle) {
 
 void TIniOut::LoadFromRegistry() {
   std::map<int, std::string> restored;
+  int lines = 0, read = 0;  // lines looked at, and those whose stored text was taken
   const std::string problem = ForEachItem(*this, false, [&](TRegistry& registry, const Item& item) {
+    ++lines;
     if (registry.OpenKey(item.key_path, false) && registry.ValueExists(item.value_name)) {
       TextToProperty(item.target, item.property, registry.ReadString(item.value_name));
+      restored[item.line] = PropertyToText(item.target, item.property);
+      ++read;
     } else {
       TextToProperty(item.target, item.property, item.default_text);
+      restored[item.line] = PropertyToText(item.target, item.property);
     }
-    restored[item.line] = PropertyToText(item.target, item.property);
   });
-  unread_ = problem.empty() ? std::map<int, std::string>() : std::move(restored);
+  unread_.clear();
+  read_.reset();
+  if (!problem.empty()) {
+    unread_ = std::move(restored);
+  } else if (read == lines && read > 0) {
+    read_ = Read{registry_root_, ItemLines(*items_), std::move(restored)};
+  }
 }
 
 void TIniOut::SaveToRegistry() {
+  // Nothing changed since a load that took every text from the store: writing the same texts
+  // back would only undo what another instance of the program saved in the meantime.
+  if (read_ && read_->root == registry_root_ && read_->lines == ItemLines(*items_)) {
+    bool unchanged = true;
+    ForEachItem(*this, true, [this, &unchanged](TRegistry&, const Item& item) {
+      const bool so_far = std::exchange(unchanged, false);  // stays false if this line fails
+      const auto read = read_->texts.find(item.line);
+      unchanged = so_far && read != read_->texts.end() &&
+                  PropertyToText(item.target, item.property) == read->second;
+    });
+    if (unchanged) return;
+  }
   ForEachItem(*this, true, [this](TRegistry& registry, const Item& item) {
     const auto unread = unread_.find(item.line);
     if (unread != unread_.end() && PropertyToText(item.target, item.property) == unread->second) {

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "objects/Component.h"
 #include "objects/Strings.h"
@@ -66,6 +68,15 @@ class TIniOut : public TComponent {
   // passes over a property that still holds that text: it would write over figures that were
   // never read.
   std::map<int, std::string> unread_;
+  // After a load that took every line's text from the store: the root and the item lines it
+  // read with, and by line the text each property held then. A save with the same root and
+  // lines while every property still holds that text writes nothing.
+  struct Read {
+    TRegRoots root;
+    std::vector<std::string> lines;
+    std::map<int, std::string> texts;
+  };
+  std::optional<Read> read_;
 };
 
 // Whether load and save look at an item line at all: any of its target,

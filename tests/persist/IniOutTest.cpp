@@ -186,6 +186,22 @@ TEST_F(Remembering, AValueOfAnotherTypeKeepsTheLayoutTextUntilTheNextSave) {
   EXPECT_EQ(Stored(kWort, "OG"), (RegistryValue{"OG", RegistryType::String, "1.048"}));
 }
 
+// Two windows open at once: closing the one left as it was does not put back the figures it
+// read over those the other saved since; a window that was changed saves all it shows.
+TEST_F(Remembering, AWindowLeftAsItWasDoesNotUndoAnothersSave) {
+  Run([](TFormWortwiseMain& f) { f.EditOG->UserEdit("1.060"); });
+  auto untouched = CreateMainForm();
+  auto changed = CreateMainForm();
+  Run([](TFormWortwiseMain& f) { f.EditOG->UserEdit("1.070"); });
+  untouched->Close();
+  EXPECT_EQ(Stored(kWort, "OG")->data, "1.070");
+
+  changed->EditTG->UserEdit("1.012");
+  changed->Close();
+  EXPECT_EQ(Stored(kWort, "OG")->data, "1.060");
+  EXPECT_EQ(Stored(kWort, "TG")->data, "1.012");
+}
+
 TEST_F(Remembering, OnlyWhatIsMissingFallsBackToItsDefault) {
   Run([](TFormWortwiseMain& f) {
     f.EditOG->UserEdit("1.060");
