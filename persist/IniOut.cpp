@@ -132,12 +132,6 @@ struct Item {
   std::string default_text, key_path, value_name;
 };
 
-// What load and save share: the owner must be a form, which becomes
-// CurrentForm; one registry object serves every line and is released however
-// the walk ends; lines that name nothing, or a target or property that does
-// not exist, are passed over without touching the registry; each remaining
-// line runs under a guard that discards whatever it raises. Gives why the
-// store could not be read, if it could not.
 std::vector<std::string> ItemLines(const TStringList& items) {
   std::vector<std::string> lines;
   lines.reserve(static_cast<std::size_t>(items.Count()));
@@ -145,6 +139,12 @@ std::vector<std::string> ItemLines(const TStringList& items) {
   return lines;
 }
 
+// What load and save share: the owner must be a form, which becomes
+// CurrentForm; one registry object serves every line and is released however
+// the walk ends; lines that name nothing, or a target or property that does
+// not exist, are passed over without touching the registry; each remaining
+// line runs under a guard that discards whatever it raises. Gives why the
+// store could not be read, if it could not.
 template <typename Handle>
 std::string ForEachItem(TIniOut& component, bool saving, Handle&& handle) {
   TForm& form = OwnerForm(component);
@@ -226,6 +226,7 @@ void TIniOut::SaveToRegistry() {
       registry.WriteString(item.value_name, PropertyToText(item.target, item.property));
     }
   });
+  read_.reset();  // the store holds this save's texts now, or not the ones read
 }
 
 }  // namespace wortwise

@@ -73,6 +73,10 @@ if [ "$FIGURES" -eq 0 ]; then
   echo "store-campaign: $items printed no figures" >&2
   exit 2
 fi
+# A window closed as it was since it read all its figures saves nothing. The sets the windows
+# load leave this figure out, so that each window's close writes its whole set, this figure with
+# its default; its text is not compared.
+LEFT_OUT=${NAMES[${KEYS[0]}]%%$'\n'*}
 HANG=600  # tenths of a second: a program that takes a minute for what takes milliseconds hangs
 
 # Also from inside $(...): the mark makes the campaign stop at its next `alive`.
@@ -83,15 +87,20 @@ fail() {
 }
 alive() { [ ! -e "$work/failed" ] || exit 1; }
 
-# A .reg file giving all the window's figures the text $2.
+# A .reg file giving all the window's figures the text $2; with a third argument, for a window to
+# load, deleting $LEFT_OUT instead.
 figures_file() {
-  local file=$1 text=$2 key name
+  local file=$1 text=$2 partial=${3:-} key name
   {
     echo 'Windows Registry Editor Version 5.00'
     for key in "${KEYS[@]}"; do
       printf '\n[HKEY_CURRENT_USER\\%s]\n' "$key"
       while IFS= read -r name; do
-        [ -z "$name" ] || printf '"%s"="%s"\n' "$name" "$text"
+        if [ -n "$partial" ] && [ "$key" = "${KEYS[0]}" ] && [ "$name" = "$LEFT_OUT" ]; then
+          printf '"%s"=-\n' "$name"
+        elif [ -n "$name" ]; then
+          printf '"%s"="%s"\n' "$name" "$text"
+        fi
       done <<<"${NAMES[$key]}"
     done
   } >"$file"
@@ -109,25 +118,26 @@ bulk_file() {
 import() { "$reg" import "$1" >/dev/null 2>"$work/import.err" || fail "import: $(cat "$work/import.err")"; }
 
 # The distinct data of the values of one key, one per line, and how many values it has:
-# "COUNT DATA DATA ...". A key that is not there gives "0". Fails the campaign when the store
-# cannot be read.
+# "COUNT DATA DATA ...", the data of a value named $2 counted but not given. A key that is not
+# there gives "0". Fails the campaign when the store cannot be read.
 key_state() {
-  local out
+  local out skip=${2:-}
   if ! out=$("$reg" query "$1" 2>"$work/query.err"); then
     grep -q 'was not found' "$work/query.err" || fail "the store cannot be read: $(cat "$work/query.err")"
     grep -q 'damaged\|cannot be read' "$work/query.err" && fail "$(cat "$work/query.err")"
     echo 0
     return
   fi
-  printf '%s\n' "$out" | awk -F'    ' 'NF >= 4 { n++; seen[$4] = 1 }
+  printf '%s\n' "$out" | awk -F'    ' -v skip="$skip" 'NF >= 4 { n++; if ($2 != skip) seen[$4] = 1 }
     END { printf "%d", n; for (d in seen) printf " %s", d; print "" }'
 }
 
-# The window's figures: "none", or the one text they all hold; fails on anything else.
+# The window's figures: "none", or the one text they all hold ($LEFT_OUT aside); fails on
+# anything else.
 figures_state() {
   local total=0 texts="" state count rest
   for key in "${KEYS[@]}"; do
-    state=$(key_state "HKEY_CURRENT_USER\\$key")
+    state=$(key_state "HKEY_CURRENT_USER\\$key" "$([ "$key" = "${KEYS[0]}" ] && echo "$LEFT_OUT")")
     alive
     count=${state%% *}
     rest=${state#"$count"}
@@ -222,7 +232,7 @@ count() { tally[$1]=$((${tally[$1]:-0} + 1)); }
 round=0
 for ((k = 1; k <= save_kills; k++)); do
   round=$((round + 1))
-  figures_file "$work/a.reg" "A$round"
+  figures_file "$work/a.reg" "A$round" partial
   import "$work/a.reg"
   start_window
   wait_ready "$pid" || fail "the window ended before it was up"
@@ -281,12 +291,12 @@ done
 
 # 4. Two windows holding different sets and an import of both kinds of values, all ending at once.
 for ((k = 1; k <= races; k++)); do
-  figures_file "$work/a.reg" "P$k"
+  figures_file "$work/a.reg" "P$k" partial
   import "$work/a.reg"
   start_window
   first=$pid
   wait_ready "$first" || fail "the first window ended before it was up"
-  figures_file "$work/b.reg" "Q$k"
+  figures_file "$work/b.reg" "Q$k" partial
   import "$work/b.reg"
   start_window
   second=$pid
