@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "numeric/AsciiCase.h"
 #include "registry/RegistryStore.h"
@@ -38,9 +39,8 @@ class WindowsStore final : public RegistryStore {
   std::optional<Key> OpenKey(Key base, std::string_view path) override {
     const std::string sub(path);
     HKEY key = nullptr;
-    if (RegOpenKeyExA(AsHandle(base), sub.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
-      return std::nullopt;
-    }
+    last_open_ = RegOpenKeyExA(AsHandle(base), sub.c_str(), 0, KEY_ALL_ACCESS, &key);
+    if (last_open_ != ERROR_SUCCESS) return std::nullopt;
     return AsKey(key);
   }
 
@@ -196,6 +196,20 @@ class WindowsStore final : public RegistryStore {
   // Lazy writing: the system writes keys back in its own time; nothing to commit or undo.
   bool Commit() override { return true; }
   void Rollback() override {}
+
+  // A key the last look-up could not open is missing only when the registry says so: one the
+  // user may not open (another user's, or the machine's without administrator rights) is there.
+  bool Available() override {
+    return last_open_ == ERROR_SUCCESS || last_open_ == ERROR_FILE_NOT_FOUND;
+  }
+  std::string Problem() override {
+    if (Available()) return {};
+    if (last_open_ == ERROR_ACCESS_DENIED) return "access to it is denied";
+    return "the registry would not open it (error " + std::to_string(last_open_) + ")";
+  }
+
+ private:
+  LONG last_open_ = ERROR_SUCCESS;
 };
 
 }  // namespace

@@ -455,7 +455,8 @@ TEST_F(WortwiseReg, MistakesAreExplainedAndChangeNothing) {
   }
   EXPECT_TRUE(CaptureStore() == before);
   // The too deep key is named as such, not only as one that could not be created; the import
-  // still says that nothing was imported. (Windows counts the levels of that name its own way.)
+  // still says that nothing was imported, or on Windows, where the registry keeps each change
+  // as it is made, what it keeps. (Windows counts the levels of that name its own way.)
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"add", deep, "/v", "X", "/d", "1"}, {"import", "deep.reg"}}) {
     const std::string err = Run(args).err;
@@ -466,7 +467,12 @@ TEST_F(WortwiseReg, MistakesAreExplainedAndChangeNothing) {
     EXPECT_NE(err.find(deep + " lies 513 levels below"), std::string::npos) << err;
 #endif
     if (args[0] == "import") {
+#ifdef _WIN32
+      EXPECT_TRUE(err.ends_with(". The registry keeps what the import changed until then.\n"))
+          << err;
+#else
       EXPECT_TRUE(err.ends_with(". Nothing was imported.\n")) << err;
+#endif
     }
   }
 
@@ -592,6 +598,57 @@ TEST_F(WortwiseReg, ExportThenImportIntoAnEmptyStoreGivesTheSameValues) {
   EXPECT_EQ(imported, expected);
 }
 
+#ifdef _WIN32
+// A key the user may not open is there all the same: deleting it fails and says why.
+TEST_F(WortwiseReg, AKeyTheUserMayNotOpenIsNotTakenForMissing) {
+  // No entry in its access list: nobody may open it, but its owner may change the list.
+  SECURITY_DESCRIPTOR closed;
+  ACL nobody;
+  ASSERT_TRUE(InitializeSecurityDescriptor(&closed, SECURITY_DESCRIPTOR_REVISION));
+  ASSERT_TRUE(InitializeAcl(&nobody, sizeof nobody, ACL_REVISION));
+  ASSERT_TRUE(SetSecurityDescriptorDacl(&closed, TRUE, &nobody, FALSE));
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, &closed, FALSE};
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Closed", 0, nullptr, 0, KEY_READ,
+                            &attributes, &key, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  const auto reopen = [] {
+    SECURITY_DESCRIPTOR open;
+    InitializeSecurityDescriptor(&open, SECURITY_DESCRIPTOR_REVISION);
+    SetSecurityDescriptorDacl(&open, TRUE, nullptr, FALSE);  // everyone, everything
+    HKEY owned = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Closed", 0, WRITE_DAC, &owned) ==
+        ERROR_SUCCESS) {
+      RegSetKeySecurity(owned, DACL_SECURITY_INFORMATION, &open);
+      RegCloseKey(owned);
+    }
+  };
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Closed", 0, KEY_ALL_ACCESS, &key) ==
+      ERROR_SUCCESS) {
+    RegCloseKey(key);
+    reopen();
+    GTEST_SKIP() << "this system does not enforce a key's access list";
+  }
+  WriteBytes(root_ + "/closed.reg",
+             "Windows Registry Editor Version 5.00\r\n[-HKEY_CURRENT_USER\\Software\\Closed]\r\n");
+  const ToolRun import = Run({"import", "closed.reg"});
+  const ToolRun remove = Run({"delete", "HKCU\\Software\\Closed", "/f"});
+  reopen();
+  EXPECT_EQ(import.exit_code, 1);
+  EXPECT_EQ(import.err,
+            "ERROR: closed.reg, line 2: the key HKEY_CURRENT_USER\\Software\\Closed could not be "
+            "deleted: access to it is denied. The registry keeps what the import changed until "
+            "then.\n");
+  EXPECT_EQ(remove.exit_code, 1);
+  EXPECT_EQ(remove.err,
+            "ERROR: The key HKEY_CURRENT_USER\\Software\\Closed was not found: access to it is "
+            "denied.\n");
+  TRegistry registry;
+  EXPECT_TRUE(registry.KeyExists("Software\\Closed"));
+}
+#endif
+
 // A change the store refuses, after others: the SQLite store takes them all back, the registry
 // has kept them, and the message says which.
 TEST_F(WortwiseReg, AnImportStoppedPartWaySaysWhatItKept) {
@@ -610,7 +667,8 @@ TEST_F(WortwiseReg, AnImportStoppedPartWaySaysWhatItKept) {
       0u)
       << run.err;
 #ifdef _WIN32
-  EXPECT_TRUE(run.err.ends_with(". Only the lines before it were imported.\n")) << run.err;
+  EXPECT_TRUE(run.err.ends_with(". The registry keeps what the import changed until then.\n"))
+      << run.err;
   EXPECT_EQ(LoadAll().at("EditOG"), "1.060");
 #else
   EXPECT_TRUE(run.err.ends_with(". Nothing was imported.\n")) << run.err;

@@ -66,7 +66,7 @@ constexpr std::string_view kUsage =
 )"
 #ifdef _WIN32
     R"(         A change the registry refuses (no access, say) stops it there; the registry keeps
-         the changes of the lines before it.
+         what the import changed until then.
 )"
 #endif
     ;
@@ -90,13 +90,19 @@ std::string CannotCreate(const KeyName& key, std::string_view otherwise) {
   return "the key " + key.Full() + " " + std::string(otherwise);
 }
 
-// "FILE, line N: what. Nothing was imported." The registry keeps each change as it is made, so
-// there a change it refuses leaves the lines before it imported.
+// "FILE, line N: what. Nothing was imported." The registry keeps each change as it is made, even
+// part of one (the keys above a key it refused to create), so there a change it refuses leaves
+// what the import changed until then.
 Failure ImportFailure(const std::string& file, int line, const std::string& what,
-                      bool earlier_lines_kept = false) {
+                      [[maybe_unused]] bool store_refused = false) {
+#ifdef _WIN32
+  const bool kept = store_refused;
+#else
+  const bool kept = false;  // the store's transaction takes it all back
+#endif
   return Failure{file + ", line " + std::to_string(line) + ": " + what +
-                     (earlier_lines_kept ? ". Only the lines before it were imported"
-                                         : ". Nothing was imported"),
+                     (kept ? ". The registry keeps what the import changed until then"
+                           : ". Nothing was imported"),
                  true};
 }
 
@@ -647,15 +653,9 @@ int Import(const std::vector<std::string>& args) {
   }
 
   TRegistry registry;
-#ifdef _WIN32
-  constexpr bool kKeepsEachChange = true;  // Rollback cannot take back what the registry holds
-#else
-  constexpr bool kKeepsEachChange = false;
-#endif
-  bool changed = false;  // whether a line before the one being applied was applied
   const auto fail = [&](const RegChange& change, const std::string& what) {
     registry.Rollback();
-    throw ImportFailure(file, change.line, what, kKeepsEachChange && changed);
+    throw ImportFailure(file, change.line, what, true);
   };
   for (const RegChange& change : changes) {
     switch (change.kind) {
@@ -695,7 +695,6 @@ int Import(const std::vector<std::string>& args) {
         }
         break;
     }
-    changed = true;
   }
   CommitOrFail(registry);
   std::cout << "The operation completed successfully.\n";
