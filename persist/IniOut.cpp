@@ -186,14 +186,12 @@ void TIniOut::LoadFromRegistry() {
   int lines = 0, read = 0;  // lines looked at, and those whose stored text was taken
   const std::string problem = ForEachItem(*this, false, [&](TRegistry& registry, const Item& item) {
     ++lines;
-    if (registry.OpenKey(item.key_path, false) && registry.ValueExists(item.value_name)) {
-      TextToProperty(item.target, item.property, registry.ReadString(item.value_name));
-      restored[item.line] = PropertyToText(item.target, item.property);
-      ++read;
-    } else {
-      TextToProperty(item.target, item.property, item.default_text);
-      restored[item.line] = PropertyToText(item.target, item.property);
-    }
+    const bool stored =
+        registry.OpenKey(item.key_path, false) && registry.ValueExists(item.value_name);
+    TextToProperty(item.target, item.property,
+                   stored ? registry.ReadString(item.value_name) : item.default_text);
+    restored[item.line] = PropertyToText(item.target, item.property);
+    if (stored) ++read;
   });
   unread_.clear();
   read_.reset();
