@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QtGlobal>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +52,20 @@ std::string Variable(const char* name) {
   return text;
 }
 
+// Whether QT_QPA_PLATFORM names only display window systems: a list such as "wayland;xcb", each
+// entry perhaps with options after a colon ("xcb:nomitshm").
+bool NamesDisplayPlatforms(const std::string& platform) {
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = std::min(platform.find(';', start), platform.size());
+    const std::string entry = platform.substr(start, end - start);
+    const std::string name = entry.substr(0, entry.find(':'));
+    if (name != "xcb" && name.rfind("wayland", 0) != 0) return false;
+    if (end == platform.size()) return true;
+    start = end + 1;
+  }
+}
+
 void HoldStartUpMessage(QtMsgType type, const QMessageLogContext&, const QString& text) {
   if (type != QtFatalMsg) {
     g_held.push_back({type, text});
@@ -59,7 +74,7 @@ void HoldStartUpMessage(QtMsgType type, const QMessageLogContext&, const QString
   const std::string x11 = Variable("DISPLAY"), wayland = Variable("WAYLAND_DISPLAY");
   const std::string platform = Variable("QT_QPA_PLATFORM");
   std::string why;
-  if (!platform.empty() && platform != "xcb" && platform != "wayland") {
+  if (!platform.empty() && !NamesDisplayPlatforms(platform)) {
     why = "the window system QT_QPA_PLATFORM=" + platform + " cannot be started";
   } else if (x11.empty() && wayland.empty()) {
     why = "there is no graphical display: neither DISPLAY nor WAYLAND_DISPLAY is set";

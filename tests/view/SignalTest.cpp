@@ -271,14 +271,22 @@ TEST_F(SignalTest, TheProgramClosesItsStartUpErrorBoxOnASignal) {
 TEST_F(SignalTest, WithoutADisplayTheProgramSaysSoAndFails) {
   const struct {
     const char* what;
-    const char* display;  // null: not set
+    const char* display;   // null: not set
+    const char* platform;  // null: not set
     std::string message;
   } cases[] = {
-      {"no display named", nullptr,
+      {"no display named", nullptr, nullptr,
        "wortwise: cannot start: there is no graphical display: neither DISPLAY nor "
        "WAYLAND_DISPLAY is set.\n"},
-      {"a display that is not there", ":4093",
+      {"a display that is not there", ":4093", nullptr,
        "wortwise: cannot start: the graphical display cannot be opened (DISPLAY=:4093).\n"},
+      // Desktops set a list of window systems to try, some with options.
+      {"no display, a list of display platforms", nullptr, "wayland;xcb:nomitshm",
+       "wortwise: cannot start: there is no graphical display: neither DISPLAY nor "
+       "WAYLAND_DISPLAY is set.\n"},
+      {"a platform that is no display's", ":4093", "nosuchplatform;xcb",
+       "wortwise: cannot start: the window system QT_QPA_PLATFORM=nosuchplatform;xcb cannot be "
+       "started.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -287,6 +295,7 @@ TEST_F(SignalTest, WithoutADisplayTheProgramSaysSoAndFails) {
     QProcessEnvironment env = ProgramEnvironment(config.path());
     env.remove("DISPLAY");
     if (c.display != nullptr) env.insert("DISPLAY", c.display);
+    if (c.platform != nullptr) env.insert("QT_QPA_PLATFORM", c.platform);
     program.setProcessEnvironment(env);
     program.setProgram(WORTWISE_PROGRAM);
     program.start();
