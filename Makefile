@@ -14,7 +14,8 @@ PACKAGES := cmake ninja-build g++ clang clang-format libgtest-dev libgmock-dev l
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
 # $(call install-missing,packages): a recipe line that installs those of the Debian packages
-# given that are not installed yet (the package lists are fetched first, only then).
+# given that are not installed yet (the package lists are fetched first, only then). An install
+# running elsewhere (another make, the system's updates) is waited for, not failed on.
 define install-missing
 @missing=""; \
 for p in $(1); do \
@@ -22,12 +23,17 @@ for p in $(1); do \
 done; \
 if [ -n "$$missing" ]; then \
   echo "Installing:$$missing"; \
-  $(SUDO) apt-get update -qq && \
-  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
+  $(SUDO) apt-get -o DPkg::Lock::Timeout=600 update -qq && \
+  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+    --no-install-recommends $$missing; \
 fi
 endef
 
-.PHONY: all deps configure build test run bench clean
+.PHONY: all deps configure build test run bench bench-deps clean
+
+# One target at a time, also under make -j: several share a build folder (test and package use
+# $(BUILD)) and the package installs, and each target's build runs on every core anyway.
+.NOTPARALLEL:
 
 all: build
 
@@ -49,7 +55,13 @@ run: build
 	@if [ -x $(BUILD)/app/wortwise ]; then exec $(BUILD)/app/wortwise; \
 	else echo "The window is not built yet."; exit 1; fi
 
-bench: deps
+# The start-up benchmark finds the X client library with pkg-config.
+BENCH_PACKAGES := pkgconf libxcb1-dev
+
+bench-deps: deps
+	$(call install-missing,$(BENCH_PACKAGES))
+
+bench: bench-deps
 	cmake -S . -B $(BENCH_BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release \
 	  -DWORTWISE_BUILD_TESTS=OFF -DWORTWISE_BUILD_BENCH=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS)

@@ -5,8 +5,9 @@
 # when a test fails, after the report.
 
 COVERAGE_BUILD ?= build-coverage
-# llvm-profdata and llvm-cov of the same version as the compiler.
-COVERAGE_PACKAGES := clang llvm-14 python3
+# llvm-profdata and llvm-cov of the same version as the compiler; the counting run-time comes with
+# Clang's run-time package.
+COVERAGE_PACKAGES := clang libclang-rt-14-dev llvm-14 python3
 COVERAGE_FLAGS := -fprofile-instr-generate -fcoverage-mapping
 
 .PHONY: coverage coverage-deps
@@ -23,8 +24,8 @@ coverage: coverage-deps
 	cmake --build $(COVERAGE_BUILD) -j $(JOBS)
 	@rm -rf $(COVERAGE_BUILD)/profiles $(COVERAGE_BUILD)/html $(COVERAGE_BUILD)/coverage.profdata
 	@mkdir -p $(COVERAGE_BUILD)/profiles
-	@cd $(COVERAGE_BUILD) && LLVM_PROFILE_FILE=$(CURDIR)/$(COVERAGE_BUILD)/profiles/%4m.profraw \
+	@cd $(COVERAGE_BUILD) && LLVM_PROFILE_FILE="$(CURDIR)/$(COVERAGE_BUILD)/profiles/%4m.profraw" \
 	  QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS); status=$$?; \
-	cd $(CURDIR) && llvm-profdata-14 merge -sparse $(COVERAGE_BUILD)/profiles/*.profraw \
+	cd "$(CURDIR)" && llvm-profdata-14 merge -sparse $(COVERAGE_BUILD)/profiles/*.profraw \
 	  -o $(COVERAGE_BUILD)/coverage.profdata && \
 	python3 tools/coverage_report.py $(COVERAGE_BUILD) . llvm-cov-14 && exit $$status

@@ -14,8 +14,9 @@ FUZZ_SECONDS ?= 60
 FUZZ_HARNESSES ?=
 FUZZ_FLAGS ?=
 FUZZ_JOBS ?= $(JOBS)
-# libFuzzer and the sanitizer run-times come with Clang's run-time package.
-FUZZ_PACKAGES := clang libclang-rt-14-dev
+# libFuzzer and the sanitizer run-times come with Clang's run-time package; fuzz-rates times each
+# run with GNU time.
+FUZZ_PACKAGES := clang libclang-rt-14-dev time
 
 .PHONY: fuzz fuzz-build fuzz-deps fuzz-merge fuzz-rates
 
@@ -30,8 +31,10 @@ fuzz-build: fuzz-deps
 	  "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
+# Every harness has its corpus folder; the build folder may still hold the binary of one since
+# removed or renamed.
 FUZZ_LIST = harnesses="$(FUZZ_HARNESSES)"; \
-	[ -n "$$harnesses" ] || harnesses=$$(cd $(FUZZ_BUILD)/fuzz && ls fuzz_* | sed 's/^fuzz_//')
+	[ -n "$$harnesses" ] || harnesses=$$(ls fuzz/corpus)
 
 # In fork mode libFuzzer reports as it goes; its last report line holds the run's totals.
 fuzz: fuzz-build

@@ -8,7 +8,7 @@ SANITIZE_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-om
 # other libraries listed, each with its reason, in tests/support/lsan.supp.
 SANITIZE_ENV := ASAN_OPTIONS=detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp:print_suppressions=0
+  LSAN_OPTIONS="suppressions='$(CURDIR)/tests/support/lsan.supp':print_suppressions=0"
 
 .PHONY: test-sanitize
 

@@ -6,8 +6,9 @@ WINDOWS_BUILD ?= build-windows
 # googletest is GoogleTest's source, built with the cross compiler.
 # fonts-wine: Wine's own faces of the classic Windows fonts the layout names (MS Sans Serif).
 # nsis: makensis and its 64-bit stubs, for the installer.
+# g++ and libxcb1-dev: bench-windows's driver, which runs on Linux.
 WINDOWS_PACKAGES := cmake ninja-build g++-mingw-w64-x86-64 googletest wine64 fonts-wine xvfb xauth \
-                    python3 nsis libxcb1-dev
+                    python3 nsis g++ libxcb1-dev
 # Debian's wine64 package keeps the loader and the server out of PATH.
 WINE64 ?= /usr/lib/wine/wine64
 WINESERVER ?= /usr/lib/wine/wineserver

@@ -5,10 +5,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 command -v clang-format >/dev/null || { echo "clang-format is not installed (make deps)"; exit 2; }
 if [ -d .git ] || [ -f .git ]; then
-  mapfile -t files < <(git ls-files '*.cpp' '*.h')
+  list=$(git ls-files '*.cpp' '*.h') || { echo "git cannot list the sources"; exit 2; }
 else
-  mapfile -t files < <(find . -path './build*' -prune -o \( -name '*.cpp' -o -name '*.h' \) -print)
+  list=$(find . -path './build*' -prune -o \( -name '*.cpp' -o -name '*.h' \) -print)
 fi
+mapfile -t files <<< "$list"
+[ -n "$list" ] || { echo "no C++ sources found"; exit 2; }
 if [ "${1:-}" = --fix ]; then
   clang-format -i "${files[@]}"
   exit 0

@@ -25,13 +25,15 @@ rate() {  # prints "executions cpu_seconds wall_seconds"
   echo "$runs $(awk "BEGIN { print $user + $sys }") $wall"
 }
 
-read -r base_runs base_cpu _ <<< "$(rate extended_to_text)"
+out=$(rate extended_to_text)
+read -r base_runs base_cpu _ <<< "$out"
 base=$(awk "BEGIN { printf \"%d\", $base_runs / $base_cpu }")
 printf '%-18s %12s %14s %14s %10s\n' harness executions "per CPU-s" "per wall-s" "x baseline"
 printf '%-18s %12s %14s %14s %10s\n' extended_to_text "$base_runs" "$base" - 1
 for h in "$@"; do
   [ "$h" = extended_to_text ] && continue
-  read -r runs cpu wall <<< "$(rate "$h")"
+  out=$(rate "$h")  # a harness that fails ends the script here
+  read -r runs cpu wall <<< "$out"
   awk -v h="$h" -v runs="$runs" -v cpu="$cpu" -v wall="$wall" -v base="$base" \
     'BEGIN { printf "%-18s %12d %14d %14d %10.3f\n", h, runs, runs / cpu, runs / wall, runs / cpu / base }'
 done

@@ -530,6 +530,46 @@ TEST_F(WortwiseReg, ADeletionFromAStoreThatCannotBeReadFails) {
 }
 #endif
 
+#ifndef _WIN32
+// Without an absolute XDG_CONFIG_HOME or HOME the store has no place: a change fails and says
+// which, and nothing is written relative to the folder the tool was started in.
+TEST_F(WortwiseReg, WithoutAPlaceForTheStoreAChangeSaysWhy) {
+  struct SavedVariable {
+    const char* name;
+    std::string value;
+    bool set;
+    explicit SavedVariable(const char* n) : name(n), set(std::getenv(n) != nullptr) {
+      if (set) value = std::getenv(n);
+    }
+    ~SavedVariable() { set ? ::setenv(name, value.c_str(), 1) : ::unsetenv(name); }
+  };
+  const SavedVariable config("XDG_CONFIG_HOME"), home("HOME");
+  const std::string added =
+      "ERROR: The key HKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise\\Wort could "
+      "not be created or opened in the store (the store has no place: ";
+  const struct {
+    const char* what;
+    const char* home;  // null: not set
+    std::string message;
+  } cases[] = {
+      {"a relative HOME", "brewing",
+       added + "HOME (brewing) is not an absolute path, and XDG_CONFIG_HOME does not name one "
+               "either).\n"},
+      {"no HOME", nullptr,
+       added + "neither XDG_CONFIG_HOME nor HOME is set to an absolute path).\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::unsetenv("XDG_CONFIG_HOME");
+    c.home ? ::setenv("HOME", c.home, 1) : ::unsetenv("HOME");
+    const ToolRun run = Run({"add", kWort, "/v", "OG", "/d", "1.060"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, c.message);
+    EXPECT_FALSE(PathExists(root_ + "/brewing"));
+  }
+}
+#endif
+
 TEST_F(WortwiseReg, ShowsUsage) {
   const ToolRun help = Run({"/?"});
   EXPECT_EQ(help.exit_code, 0);

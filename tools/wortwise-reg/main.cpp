@@ -26,6 +26,7 @@
 
 #include "numeric/AsciiCase.h"
 #include "registry/Registry.h"
+#include "registry/RegistryStore.h"
 #include "tools/wortwise-reg/text/Encodings.h"
 #include "tools/wortwise-reg/text/Names.h"
 #include "tools/wortwise-reg/text/RegFile.h"
@@ -207,9 +208,11 @@ std::string ShownName(std::string_view name) {
   return name.empty() ? "(Default)" : std::string(name);
 }
 
+// The store, for messages: its file, or, without one, the store's own words for why it has none.
 std::string StoreLocation() {
   const std::string location = DefaultRegistryStoreLocation();
-  return location.empty() ? "the store (neither XDG_CONFIG_HOME nor HOME is set)" : location;
+  if (!location.empty()) return location;
+  return "the store (" + OpenDefaultRegistryStore()->Problem() + ")";
 }
 
 // Whether standard input is someone at a terminal. On Windows only a console counts: the C run
