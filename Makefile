@@ -14,8 +14,9 @@ PACKAGES := cmake ninja-build g++ clang clang-format libgtest-dev libgmock-dev l
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
 # $(call install-missing,packages): a recipe line that installs those of the Debian packages
-# given that are not installed yet (the package lists are fetched first, only then). An install
-# running elsewhere (another make, the system's updates) is waited for, not failed on.
+# given that are not installed yet (the package lists are fetched first, only then). Another apt
+# at work (another make, the system's updates) is waited for: the install waits for its lock, and
+# the fetch of the lists, which cannot wait for one, is tried again for a minute.
 define install-missing
 @missing=""; \
 for p in $(1); do \
@@ -23,7 +24,8 @@ for p in $(1); do \
 done; \
 if [ -n "$$missing" ]; then \
   echo "Installing:$$missing"; \
-  $(SUDO) apt-get -o DPkg::Lock::Timeout=600 update -qq && \
+  for try in 1 2 3 4 5 6 7; do $(SUDO) apt-get update -qq && break; \
+    [ $$try -lt 7 ] || exit 1; sleep 10; done; \
   $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
     --no-install-recommends $$missing; \
 fi

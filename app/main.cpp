@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QtGlobal>
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,14 +54,16 @@ std::string Variable(const char* name) {
 }
 
 // Whether QT_QPA_PLATFORM names only display window systems: a list such as "wayland;xcb", each
-// entry perhaps with options after a colon ("xcb:nomitshm").
+// entry perhaps with options after a colon ("xcb:nomitshm"). Qt reads the names in any case and
+// passes over empty entries.
 bool NamesDisplayPlatforms(const std::string& platform) {
   std::size_t start = 0;
   while (true) {
     const std::size_t end = std::min(platform.find(';', start), platform.size());
     const std::string entry = platform.substr(start, end - start);
-    const std::string name = entry.substr(0, entry.find(':'));
-    if (name != "xcb" && name.rfind("wayland", 0) != 0) return false;
+    std::string name = entry.substr(0, entry.find(':'));
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!name.empty() && name != "xcb" && name.rfind("wayland", 0) != 0) return false;
     if (end == platform.size()) return true;
     start = end + 1;
   }

@@ -19,7 +19,11 @@ command -v xwininfo >/dev/null || need+=(x11-utils)
 command -v import >/dev/null || need+=(imagemagick)
 if ((${#need[@]})); then
   sudo=$([ "$(id -u)" -eq 0 ] || echo sudo)
-  $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
+  for try in 1 2 3 4 5 6 7; do  # the lists' lock cannot be waited for: try again
+    $sudo apt-get update -qq && break
+    [ "$try" -lt 7 ] || exit 1
+    sleep 10
+  done
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
     --no-install-recommends "${need[@]}"
 fi
@@ -28,8 +32,8 @@ fi
 work=$(mktemp -d)
 xvfb_pid=
 app_pid=
-# Every step runs whatever the one before it found (set -e would end the cleanup at a program that
-# had already exited, failing).
+# Each step runs even if the one before it failed (under set -e, waiting for a program that had
+# already failed would end the cleanup there).
 cleanup() {
   if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null || true; wait "$app_pid" 2>/dev/null || true; fi
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi

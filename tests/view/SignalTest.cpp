@@ -281,7 +281,7 @@ TEST_F(SignalTest, WithoutADisplayTheProgramSaysSoAndFails) {
       {"a display that is not there", ":4093", nullptr,
        "wortwise: cannot start: the graphical display cannot be opened (DISPLAY=:4093).\n"},
       // Desktops set a list of window systems to try, some with options.
-      {"no display, a list of display platforms", nullptr, "wayland;xcb:nomitshm",
+      {"no display, a list of display platforms", nullptr, "wayland;;XCB:nomitshm",
        "wortwise: cannot start: there is no graphical display: neither DISPLAY nor "
        "WAYLAND_DISPLAY is set.\n"},
       {"a platform that is no display's", ":4093", "nosuchplatform;xcb",

@@ -26,7 +26,6 @@
 
 #include "numeric/AsciiCase.h"
 #include "registry/Registry.h"
-#include "registry/RegistryStore.h"
 #include "tools/wortwise-reg/text/Encodings.h"
 #include "tools/wortwise-reg/text/Names.h"
 #include "tools/wortwise-reg/text/RegFile.h"
@@ -212,7 +211,7 @@ std::string ShownName(std::string_view name) {
 std::string StoreLocation() {
   const std::string location = DefaultRegistryStoreLocation();
   if (!location.empty()) return location;
-  return "the store (" + OpenDefaultRegistryStore()->Problem() + ")";
+  return "the store (" + TRegistry().StoreProblem() + ")";
 }
 
 // Whether standard input is someone at a terminal. On Windows only a console counts: the C run
