@@ -163,14 +163,17 @@ class WortwiseReg : public StoreFixture {
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
     DWORD exit_code = static_cast<DWORD>(-1);
-    // Wine on a loaded machine now and then fails to start a process with an internal error;
-    // that is Wine's, not the tool's, and a second try starts it.
+    // Wine on a loaded machine now and then fails to start a process with an internal error, or
+    // takes the program for no program at all (ERROR_BAD_EXE_FORMAT) though it started it a
+    // moment before; that is Wine's, not the tool's, and a second try starts it.
     bool started = false;
+    DWORD error = 0;
     for (int attempt = 0; attempt < 3 && !started; ++attempt) {
       if (attempt > 0) Sleep(500);
       started = CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                root_.c_str(), &startup, &process) != FALSE;
-      if (!started && GetLastError() != ERROR_INTERNAL_ERROR) break;
+      error = started ? 0 : GetLastError();
+      if (!started && error != ERROR_INTERNAL_ERROR && error != ERROR_BAD_EXE_FORMAT) break;
     }
     if (started) {
       if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
@@ -181,7 +184,7 @@ class WortwiseReg : public StoreFixture {
       CloseHandle(process.hThread);
       CloseHandle(process.hProcess);
     } else {
-      ADD_FAILURE() << "cannot start " << command_line << ": error " << GetLastError();
+      ADD_FAILURE() << "cannot start " << command_line << ": error " << error;
     }
     CloseHandle(in);
     CloseHandle(out);
