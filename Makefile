@@ -9,7 +9,8 @@ JOBS ?= $(shell nproc)
 # Debian packages the build, the program and the tests need.
 PACKAGES := cmake ninja-build g++ clang clang-format libgtest-dev libgmock-dev libbenchmark-dev \
             libgmp-dev libsqlite3-dev qt6-base-dev xvfb xauth fonts-dejavu-core \
-            fonts-liberation locales desktop-file-utils appstream x11-utils lintian
+            fonts-liberation locales desktop-file-utils appstream x11-utils lintian \
+            qt6-wayland weston
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 

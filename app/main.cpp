@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -99,6 +100,11 @@ void HoldStartUpMessage(QtMsgType type, const QMessageLogContext&, const QString
 wortwise::TFormWortwiseMain* g_unclosed_form = nullptr;
 
 void CloseFormAtExit() {
+  // Qt's Wayland connection may say it broke from two threads at once, each then ending the
+  // program: the second waits here until the first has saved. Recursive, for a message the
+  // save itself brings.
+  static std::recursive_mutex closing;
+  const std::lock_guard<std::recursive_mutex> lock(closing);
   wortwise::TFormWortwiseMain* form = std::exchange(g_unclosed_form, nullptr);
   if (form == nullptr) return;
   // Without a display no box can be shown.
@@ -106,6 +112,17 @@ void CloseFormAtExit() {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
   });
   form->Close();
+}
+
+// Over Wayland, Qt ends the program with _exit() when the compositor goes away (a logout, a
+// compositor that crashed), right after it says so; no exit handler runs then, so its word is the
+// last moment to save. A fatal message ends the program with an abort: the same.
+void WatchLastMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg ||
+      (type == QtWarningMsg && text.startsWith(QLatin1String("The Wayland connection")))) {
+    CloseFormAtExit();
+  }
+  g_qt_handler(type, context, text);
 }
 
 }  // namespace
@@ -119,7 +136,7 @@ int main(int argc, char* argv[]) {
   // before the window exists.
   g_qt_handler = qInstallMessageHandler(&HoldStartUpMessage);
   QApplication qt(argc, argv);
-  qInstallMessageHandler(g_qt_handler);
+  qInstallMessageHandler(&WatchLastMessage);
   for (const HeldMessage& held : g_held) {
     g_qt_handler(held.type, QMessageLogContext(), held.text);
   }

@@ -3,7 +3,10 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -241,6 +244,94 @@ TEST_F(SignalTest, TheProgramSavesWhenItsDisplayGoesAway) {
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(StoredText(config.path(), kGrainKey, "Grain 1"), "20")
       << program.readAllStandardError().toStdString();
+}
+
+// A Wayland compositor of its own, with no screen (weston's headless back end), for one program.
+class TWaylandCompositor {
+ public:
+  TWaylandCompositor() {
+    if (QStandardPaths::findExecutable("weston").isEmpty()) {
+      missing_ = "weston is not installed (make deps)";
+      return;
+    }
+    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                       "/platforms/libqwayland-generic.so")) {
+      missing_ = "Qt's Wayland platform is not installed (make deps)";
+      return;
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", runtime_.path());
+    compositor_.setProcessEnvironment(env);
+    compositor_.setProcessChannelMode(QProcess::MergedChannels);
+    compositor_.start("weston", {"--backend=headless-backend.so", "--socket=" + kSocket,
+                                 "--idle-time=0", "--no-config"});
+    compositor_.waitForStarted(kHangDeadlineMs);
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFile::exists(runtime_.path() + "/" + kSocket) && waited.elapsed() < kHangDeadlineMs &&
+           compositor_.state() == QProcess::Running) {
+      QTest::qWait(20);
+    }
+    if (!QFile::exists(runtime_.path() + "/" + kSocket)) {
+      missing_ = "weston did not start: " + compositor_.readAll().toStdString();
+    }
+  }
+  ~TWaylandCompositor() { Stop(); }
+  const std::string& Missing() const { return missing_; }
+
+  // What a program needs to show its windows here, and only here.
+  void Give(QProcessEnvironment& env) const {
+    env.remove("DISPLAY");
+    env.insert("XDG_RUNTIME_DIR", runtime_.path());
+    env.insert("WAYLAND_DISPLAY", kSocket);
+    env.insert("QT_QPA_PLATFORM", "wayland");
+  }
+  void Stop() {
+    if (compositor_.state() == QProcess::NotRunning) return;
+    compositor_.terminate();
+    if (!compositor_.waitForFinished(kHangDeadlineMs)) compositor_.kill();
+    compositor_.waitForFinished(kHangDeadlineMs);
+  }
+
+ private:
+  static inline const QString kSocket = "wayland-wortwise-test";
+  QTemporaryDir runtime_;
+  QProcess compositor_;
+  std::string missing_;
+};
+
+// Over Wayland, Qt ends the program at once when the compositor goes away (a logout, a compositor
+// that crashed); the figures are saved all the same.
+TEST_F(SignalTest, TheProgramSavesWhenItsWaylandCompositorGoesAway) {
+  TWaylandCompositor compositor;
+  if (!compositor.Missing().empty()) GTEST_SKIP() << compositor.Missing();
+  QTemporaryDir config;
+  QProcess program;
+  QProcessEnvironment env = ProgramEnvironment(config.path());
+  compositor.Give(env);
+  // The protocol's log on the error output: the compositor's first configure event for the
+  // window's surface says it is shown, the message loop running.
+  env.insert("WAYLAND_DEBUG", "client");
+  program.setProcessEnvironment(env);
+  program.setProgram(WORTWISE_PROGRAM);
+  program.start();
+  ASSERT_TRUE(program.waitForStarted(kHangDeadlineMs));
+  QByteArray log;
+  QElapsedTimer waited;
+  waited.start();
+  const QRegularExpression configured(R"(xdg_surface@\d+\.configure\()");
+  while (!QString::fromLatin1(log).contains(configured) && waited.elapsed() < kHangDeadlineMs &&
+         program.state() == QProcess::Running) {
+    program.waitForReadyRead(100);
+    log += program.readAllStandardError();
+  }
+  ASSERT_TRUE(QString::fromLatin1(log).contains(configured)) << log.right(2000).toStdString();
+  compositor.Stop();
+  if (!program.waitForFinished(kHangDeadlineMs)) program.kill();
+  log += program.readAllStandardError();
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_TRUE(log.contains("The Wayland connection")) << log.right(2000).toStdString();
+  EXPECT_EQ(StoredText(config.path(), kGrainKey, "Grain 1"), "20") << log.right(2000).toStdString();
 }
 
 TEST_F(SignalTest, TheProgramClosesItsStartUpErrorBoxOnASignal) {
