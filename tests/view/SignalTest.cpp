@@ -387,6 +387,9 @@ TEST_F(SignalTest, WithoutADisplayTheProgramSaysSoAndFails) {
     env.remove("DISPLAY");
     if (c.display != nullptr) env.insert("DISPLAY", c.display);
     if (c.platform != nullptr) env.insert("QT_QPA_PLATFORM", c.platform);
+    // As a session gives it, where a Wayland client looks for its compositor.
+    QTemporaryDir runtime;
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
     program.setProcessEnvironment(env);
     program.setProgram(WORTWISE_PROGRAM);
     program.start();
