@@ -1,5 +1,6 @@
 #include "objects/Font.h"
 
+#include <cstdint>
 #include <utility>
 
 namespace wortwise {
@@ -11,6 +12,9 @@ std::int32_t MulDiv(std::int32_t a, std::int32_t b, std::int32_t c) {
   const std::int64_t ap = p < 0 ? -p : p;
   const std::int64_t ac = c < 0 ? -static_cast<std::int64_t>(c) : c;
   const std::int64_t q = (ap + ac / 2) / ac;
+  // A quotient that does not fit gives -1, as a zero divisor does, instead of wrapping round to
+  // a figure of either sign.
+  if (q > (negative ? std::int64_t{1} << 31 : INT32_MAX)) return -1;
   return static_cast<std::int32_t>(negative ? -q : q);
 }
 

@@ -71,7 +71,7 @@ class TFont : public TObject {
 
 inline constexpr TTypeInfo kTypeTFont = ClassTypeInfo("TFont", &TFont::StaticClass);
 
-// a * b / c rounded half away from zero, in 64 bits.
+// a * b / c rounded half away from zero, in 64 bits; -1 when c is 0 or the result does not fit.
 std::int32_t MulDiv(std::int32_t a, std::int32_t b, std::int32_t c);
 
 }  // namespace wortwise

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <iterator>
 #include <map>
@@ -97,8 +98,9 @@ QFont ToQFont(const TFont& font, int pixels_per_inch) {
   QFont f(InstalledFamily(font));
   // A negative height is the character height without internal leading,
   // which is what a pixel size is; a positive one includes the leading.
-  f.setPixelSize(
-      std::max(1, MulDiv(std::abs(font.Height()), pixels_per_inch, kDesignPixelsPerInch)));
+  // The most negative height has no positive counterpart; the largest stands in for it.
+  const std::int32_t height = font.Height() == INT32_MIN ? INT32_MAX : std::abs(font.Height());
+  f.setPixelSize(std::max(1, MulDiv(height, pixels_per_inch, kDesignPixelsPerInch)));
   f.setBold((font.Style() & (1u << fsBold)) != 0);
   f.setItalic((font.Style() & (1u << fsItalic)) != 0);
   f.setUnderline((font.Style() & (1u << fsUnderline)) != 0);

@@ -484,8 +484,8 @@ int TFormWindow::TextWidth(const TFont& font, const std::string& text) {
 HFONT TFormWindow::FontFor(const TFont& font) {
   const std::string face = InstalledFace(font);
   // A negative height is the character height without internal leading, as
-  // GDI takes it; a positive one includes the leading.
-  const int height = font.Height() < 0 ? -Scaled(-font.Height()) : Scaled(font.Height());
+  // GDI takes it; a positive one includes the leading. Scaling keeps the sign.
+  const int height = Scaled(font.Height());
   const TFontStyles style = font.Style();
   const std::string key = face + '|' + std::to_string(height) + '|' + std::to_string(style);
   auto it = fonts_.find(key);

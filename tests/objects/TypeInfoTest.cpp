@@ -287,6 +287,36 @@ TEST(FontProperties, TakeEffectThroughTheFontsSetters) {
   EXPECT_EQ(changes, 3);
 }
 
+// a * b / c as the font's sizes and the windows' scaling use it: rounded half away from zero, and
+// -1 where there is no result, rather than a figure wrapped round to either sign.
+TEST(MulDivTest, RoundsHalfAwayFromZeroAndGivesMinusOneWhereNoResultFits) {
+  struct Case {
+    std::int32_t a, b, c, result;
+  };
+  const Case cases[] = {
+      {11, 120, 96, 14},    // 13.75
+      {-11, 144, 96, -17},  // -16.5
+      {11, 144, -96, -17},  // the divisor's sign counts too
+      {5, 0, 7, 0},
+      {3, 4, 0, -1},  // no divisor
+      {INT32_MAX, 2, 2, INT32_MAX},
+      {-1610612736, 96, 72, INT32_MIN},  // exactly the most negative
+      {1610612736, 96, 72, -1},          // one past the largest
+      {2000000000, 96, 72, -1},
+      {-2000000000, 96, 72, -1},
+      {INT32_MIN, -1, 1, -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.result) << c.a << " * " << c.b << " / " << c.c;
+  }
+}
+
+TEST(FontProperties, ASizeNoHeightCanHoldIsNotWrappedRound) {
+  TFont font;
+  SetOrdProp(font, Prop(font, "Size"), 2000000000);  // 2,666,666,667 pixels high
+  EXPECT_EQ(font.Height(), 1);                       // the -1 of a size without a height, negated
+}
+
 // ---- Published methods
 
 void BaseBrew(TObject*, TObject*) {}

@@ -29,6 +29,7 @@ TEST(FontsAndColoursTest, PixelSizeIsTheHeightScaledToTheResolution) {
       {-13, 72, 10},   // 9.75
       {0, 96, 1},      // never below one pixel
       {-1, 24, 1},     // 0.25
+      {INT32_MIN, 96, INT32_MAX},  // the most negative height has no positive counterpart
   };
   for (const SizeCase& c : cases) {
     TFont font;
