@@ -53,6 +53,8 @@ TEST_F(LocaleFiles, ThePosixOrderDecides) {
       {"export LC_ALL='" + c + "'\nLANG=C.UTF-8\nLC_NUMERIC=C.UTF-8\n", ','},
       {"LC_ALL=C.UTF-8\nLC_NUMERIC=" + c + "\nLANG=" + c + "\n", '.'},
       {"LC_ALL=\nLC_NUMERIC=" + c + "\nLANG=C.UTF-8\n", ','},
+      // Blanks after the value, and a line end written on Windows.
+      {"LANG=\"" + c + "\" \t\r\n", ','},
   };
   for (const auto& [body, expected] : cases) {
     SCOPED_TRACE(body);

@@ -7,6 +7,9 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -33,6 +36,14 @@ struct ToolRun {
   std::string out;
   std::string err;
 };
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+    text.replace(at, from.size(), to);
+    at += to.size();
+  }
+  return text;
+}
 
 #ifdef _WIN32
 // One argument as the C run time of the started program splits its command line.
@@ -84,14 +95,6 @@ std::string ReplaceInFile(std::string bytes, const std::string& from, const std:
     at += wide_to.size();
   }
   return bytes;
-}
-
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
-    text.replace(at, from.size(), to);
-    at += to.size();
-  }
-  return text;
 }
 
 bool StartsWithIgnoringCase(const std::string& text, const std::string& prefix) {
@@ -413,6 +416,8 @@ TEST_F(WortwiseReg, MistakesAreExplainedAndChangeNothing) {
        {"delete", kWort, "/v", "OG", "/va", "/f"},
        "ERROR: Option '/va' repeats or contradicts an earlier one."},
       {"unknown command", {"copy", kWort}, "ERROR: Unknown command 'copy'."},
+      {"one argument too many", {"query", kWort, "Wort"}, "ERROR: Unexpected argument 'Wort'.\n"},
+      {"a type without a value", {"add", kWort, "/t", "REG_SZ"}, "ERROR: /t and /d need /v NAME"},
       {"no key", {"query"}, "ERROR: Missing key after 'query'."},
       {"unknown type",
        {"add", kWort, "/v", "X", "/t", "REG_WORD", "/d", "1"},
@@ -570,6 +575,124 @@ TEST_F(WortwiseReg, WithoutAPlaceForTheStoreAChangeSaysWhy) {
     EXPECT_EQ(run.err, c.message);
     EXPECT_FALSE(PathExists(root_ + "/brewing"));
   }
+}
+#endif
+
+#ifndef _WIN32
+// Runs the tool on a terminal of its own; once it asks, `typed` is typed on it. Gives what the
+// terminal showed (the question, the echo of the answer and any error), its line ends as "\n".
+ToolRun RunOnTerminal(const std::string& folder, const std::vector<std::string>& args,
+                      const std::string& typed) {
+  std::fflush(nullptr);
+  int terminal = -1;
+  const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child < 0) {
+    ADD_FAILURE() << "no terminal for the tool";
+    return {-1, "", ""};
+  }
+  if (child == 0) {
+    if (::chdir(folder.c_str()) != 0) ::_exit(126);
+    std::vector<char*> argv{const_cast<char*>(WORTWISE_REG_PATH)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(WORTWISE_REG_PATH, argv.data());
+    ::_exit(127);
+  }
+  std::string shown;
+  bool answered = false;
+  while (true) {
+    pollfd ready{terminal, POLLIN, 0};
+    if (::poll(&ready, 1, 30000) <= 0) {
+      ADD_FAILURE() << "the tool neither asked nor ended; it showed: " << shown;
+      ::kill(child, SIGKILL);
+      break;
+    }
+    char buffer[512];
+    const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+    if (got <= 0) break;  // the tool ended and closed its side
+    shown.append(buffer, static_cast<std::size_t>(got));
+    if (!answered && shown.find("? ") != std::string::npos) {
+      answered = ::write(terminal, typed.data(), typed.size()) == ssize_t(typed.size());
+    }
+  }
+  ::close(terminal);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReplaceAll(shown, "\r\n", "\n"), ""};
+}
+
+// On a terminal the tool asks before it overwrites or deletes anything; only "y" or "yes", in
+// any case, goes on. Anything else, an end of input included, changes nothing.
+TEST_F(WortwiseReg, OnATerminalOnlyAYesGoesOn) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string question;
+    std::string typed;
+    bool done;
+    std::string item;   // the remembered box the command changes
+    std::string after;  // what it then holds
+  };
+  const Case cases[] = {
+      {{"add", kWort, "/v", "OG", "/d", "1.060"},
+       "Value OG exists, overwrite (Yes/No)? ",
+       "yes\n",
+       true,
+       "EditOG",
+       "1.060"},
+      {{"add", kWort, "/v", "OG", "/d", "1.060"},
+       "Value OG exists, overwrite (Yes/No)? ",
+       "no\n",
+       false,
+       "EditOG",
+       "1.050"},
+      {{"add", kWort, "/v", "OG", "/d", "1.060"},
+       "Value OG exists, overwrite (Yes/No)? ",
+       "yess\n",
+       false,
+       "EditOG",
+       "1.050"},
+      {{"delete", kWort, "/v", "Volume"},
+       "Delete the registry value Volume (Yes/No)? ",
+       "Y\n",
+       true,
+       "EditVol",
+       "<missing>"},
+      {{"delete", kWort, "/va"},
+       "Delete all values under the registry key "
+       "HKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise\\Wort (Yes/No)? ",
+       "\x04",
+       false,
+       "EditOG",
+       "1.050"},  // Ctrl-D: the end of input
+      {{"delete", "HKCU\\Software\\Quorvik\\Wortwise\\Grain"},
+       "Permanently delete the registry key HKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise"
+       "\\Grain (Yes/No)? ",
+       "YES\n",
+       true,
+       "EditGrain1",
+       "<missing>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.question + c.typed);
+    Seed();
+    const ToolRun run = RunOnTerminal(root_, c.args, c.typed);
+    EXPECT_EQ(run.out.rfind(c.question, 0), 0u) << run.out;
+    EXPECT_EQ(run.exit_code, c.done ? 0 : 1) << run.out;
+    EXPECT_EQ(run.out.find("ERROR: Cancelled; nothing was changed.\n") != std::string::npos,
+              !c.done)
+        << run.out;
+    EXPECT_EQ(LoadAll().at(c.item), c.after);
+  }
+
+  // An export over a file that is there.
+  WriteBytes(root_ + "/wort.reg", "old");
+  ToolRun run = RunOnTerminal(root_, {"export", kWort, "wort.reg"}, "n\n");
+  EXPECT_EQ(run.out.rfind("File wort.reg already exists. Overwrite it (Yes/No)? ", 0), 0u)
+      << run.out;
+  EXPECT_EQ(ReadBytes(root_ + "/wort.reg"), "old");
+  run = RunOnTerminal(root_, {"export", kWort, "wort.reg"}, "y\n");
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_EQ(ReadBytes(root_ + "/wort.reg").substr(0, 2), "\xFF\xFE");
 }
 #endif
 

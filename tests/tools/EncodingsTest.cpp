@@ -114,10 +114,18 @@ struct CodePageCase {
   std::string utf8;
 };
 
+std::string Repeated(const std::string& text, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 TEST(Encodings, CodePagesByNameOrNumber) {
   const CodePageCase cases[] = {
       {"", "Windows-1252", "caf\xE9 \x80", "caf\xC3\xA9 \xE2\x82\xAC"},
       {"1252", "1252", "\xBD", "\xC2\xBD"},
+      // Three bytes of UTF-8 for each byte: more than the conversion's room at first.
+      {"1252", "1252", std::string(100, '\x80'), Repeated("\xE2\x82\xAC", 100)},
       {"1251", "1251", "\xCF\xE8\xE2\xEE", "\xD0\x9F\xD0\xB8\xD0\xB2\xD0\xBE"},
       {"UTF-8", "UTF-8", "\xC2\xB0", "\xC2\xB0"},
 #ifdef _WIN32
