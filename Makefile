@@ -5,6 +5,9 @@ BUILD ?= build
 BENCH_BUILD ?= build-bench
 GENERATOR ?= Ninja
 JOBS ?= $(shell nproc)
+# Every test run. A test that sets no time limit of its own is stopped after 25 minutes, so that
+# a hang (a crash dialog under Wine, a child that never ends) fails the run instead of stalling it.
+CTEST = ctest --output-on-failure --timeout 1500 -j $(JOBS)
 
 # Debian packages the build, the program and the tests need.
 PACKAGES := cmake ninja-build g++ clang clang-format libgtest-dev libgmock-dev libbenchmark-dev \
@@ -52,7 +55,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen $(CTEST)
 
 run: build
 	@if [ -x $(BUILD)/app/wortwise ]; then exec $(BUILD)/app/wortwise; \

@@ -25,7 +25,7 @@ coverage: coverage-deps
 	@rm -rf $(COVERAGE_BUILD)/profiles $(COVERAGE_BUILD)/html $(COVERAGE_BUILD)/coverage.profdata
 	@mkdir -p $(COVERAGE_BUILD)/profiles
 	@cd $(COVERAGE_BUILD) && LLVM_PROFILE_FILE="$(CURDIR)/$(COVERAGE_BUILD)/profiles/%4m.profraw" \
-	  QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS); status=$$?; \
+	  QT_QPA_PLATFORM=offscreen $(CTEST); status=$$?; \
 	cd "$(CURDIR)" && llvm-profdata-14 merge -sparse $(COVERAGE_BUILD)/profiles/*.profraw \
 	  -o $(COVERAGE_BUILD)/coverage.profdata && \
 	python3 tools/coverage_report.py $(COVERAGE_BUILD) . llvm-cov-14 && exit $$status

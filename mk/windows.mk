@@ -34,10 +34,11 @@ windows-build: windows-deps
 # from ours so that nothing it leaves behind holds this command's output open; at the end it is
 # stopped with every Wine process and the prefix goes. mscoree and mshtml are switched off so
 # that the first start does not ask to install Mono or Gecko, winemenubuilder so that the
-# installer's shortcut does not reach the desktop menu of the user running the tests.
+# installer's shortcut does not reach the desktop menu of the user running the tests, and
+# winedbg so that a program that crashes ends instead of waiting on a crash dialog.
 test-windows: windows-build
 	@prefix=$$(mktemp -d "$${TMPDIR:-/tmp}/wortwise-wine-XXXXXX") || exit 1; \
-	export WINEPREFIX="$$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"; \
+	export WINEPREFIX="$$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"; \
 	unset DISPLAY WAYLAND_DISPLAY; xvfb=""; \
 	stop() { $(WINESERVER) -k >/dev/null 2>&1; $(WINESERVER) -w >/dev/null 2>&1; \
 	  [ -z "$$xvfb" ] || kill "$$xvfb" 2>/dev/null; rm -rf "$$prefix"; }; \
@@ -52,7 +53,7 @@ test-windows: windows-build
 	$(WINE64) wineboot --init </dev/null >"$$prefix/wineboot.log" 2>&1 \
 	  || { cat "$$prefix/wineboot.log"; exit 1; }; \
 	$(WINDOWS_FONTS); \
-	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(WINDOWS_BUILD) && $(CTEST)
 
 # The picture of the Windows window for the README, taken under Wine (tools/screenshot-windows.sh).
 .PHONY: screenshot-windows

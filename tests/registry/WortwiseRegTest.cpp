@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "registry/Registry.h"
+#include "tests/support/StartProcess.h"
 #include "tests/support/StoreEncoding.h"
 #include "tests/support/StoreFixture.h"
 
@@ -166,19 +167,8 @@ class WortwiseReg : public StoreFixture {
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
     DWORD exit_code = static_cast<DWORD>(-1);
-    // Wine on a loaded machine now and then fails to start a process with an internal error, or
-    // takes the program for no program at all (ERROR_BAD_EXE_FORMAT) though it started it a
-    // moment before; that is Wine's, not the tool's, and a second try starts it.
-    bool started = false;
-    DWORD error = 0;
-    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
-      if (attempt > 0) Sleep(500);
-      started = CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                               root_.c_str(), &startup, &process) != FALSE;
-      error = started ? 0 : GetLastError();
-      if (!started && error != ERROR_INTERNAL_ERROR && error != ERROR_BAD_EXE_FORMAT) break;
-    }
-    if (started) {
+    const DWORD error = StartProcess(command_line.data(), true, root_.c_str(), startup, process);
+    if (error == 0) {
       if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
         TerminateProcess(process.hProcess, 99);
         WaitForSingleObject(process.hProcess, INFINITE);

@@ -14,6 +14,7 @@
 
 #include "app/WortwiseForm.h"
 #include "controls/Application.h"
+#include "tests/support/StartProcess.h"
 #include "tests/win32/WindowTestSupport.h"
 #include "win32/FormWindow.h"
 
@@ -53,8 +54,7 @@ int RunCommand(std::string command_line, std::string* output = nullptr) {
   startup.hStdError = write_end;
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   PROCESS_INFORMATION process{};
-  if (!CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                      &startup, &process)) {
+  if (testing::StartProcess(command_line.data(), true, nullptr, startup, process) != 0) {
     CloseHandle(read_end);
     CloseHandle(write_end);
     return -1;
@@ -154,8 +154,7 @@ class TProgram {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     std::string command_line = "\"" + ProgramPath() + "\"";
-    started_ = CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                              nullptr, &startup, &process_) != FALSE;
+    started_ = testing::StartProcess(command_line.data(), false, nullptr, startup, process_) == 0;
   }
   ~TProgram() {
     if (!started_) return;
@@ -200,6 +199,9 @@ class TProgram {
       DWORD_PTR ignored = 0;
       SendMessageTimeoutA(box, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &ignored);
     }
+    // A message sent to the window overtakes the keys still waiting in its queue (the end of
+    // the session does), so the test goes on once the box holds them all.
+    WaitFor([&] { return TextOf(box) == text; });
   }
 
   bool Ended() {

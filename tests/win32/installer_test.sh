@@ -59,7 +59,8 @@ check "the figures are in the registry" "$wine" reg query "$figures_key" /v OG
 check "the uninstaller removes the programs" eventually absent test -e "$folder/wortwise.exe"
 check "... and itself and the folder" eventually absent test -e "$folder"
 check "... and the shortcut" absent test -e "$shortcut"
-check "... and the uninstall entry" absent "$wine" reg query "$uninstall_key"
+# The uninstaller takes the folder away before the entry.
+check "... and the uninstall entry" eventually absent "$wine" reg query "$uninstall_key"
 check "the user's figures stay" "$wine" reg query "$figures_key" /v OG
 
 [ $failures -eq 0 ]
