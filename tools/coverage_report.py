@@ -10,6 +10,7 @@ usage: coverage_report.py <build folder> <source folder> <llvm-cov>
 
 import json
 import os
+import re
 import subprocess
 import sys
 
@@ -93,10 +94,19 @@ def main():
                                               percent(whole[2], whole[3])))
 
     html = os.path.join(build, "html")
-    subprocess.run([llvm_cov, "show", "-format=html", "-show-branches=count",
-                    "-show-line-counts-or-regions", "-output-dir=" + html,
-                    "-instr-profile=" + profile, "-ignore-filename-regex=" + not_program] + objects,
-                   check=True)
+    shown = subprocess.run([llvm_cov, "show", "-format=html", "-show-branches=count",
+                            "-show-line-counts-or-regions", "-output-dir=" + html,
+                            "-instr-profile=" + profile, "-ignore-filename-regex=" + not_program]
+                           + objects, capture_output=True, text=True)
+    # A program's map also names the header functions it never calls, without counts; where
+    # another program calls one, llvm-cov warns that the two "have mismatched data", though the
+    # counts are those of the programs that call it. Everything else it says is passed on.
+    for line in shown.stderr.splitlines():
+        plain = re.sub(r"\x1b\[[0-9;]*m", "", line).strip()  # without its colours
+        if plain and not plain.endswith("functions have mismatched data"):
+            print(line, file=sys.stderr)
+    if shown.returncode != 0:
+        sys.exit("llvm-cov could not write the pages")
     print("Every line: " + os.path.join(html, "index.html"))
 
 
