@@ -110,6 +110,19 @@ bool StartsWithIgnoringCase(const std::string& text, const std::string& prefix) 
 }
 #endif
 
+#ifndef _WIN32
+// In a forked child: becomes the tool, run in `folder` so that tests can name files as a user in
+// that folder would.
+[[noreturn]] void ExecTool(const std::string& folder, const std::vector<std::string>& args) {
+  if (::chdir(folder.c_str()) != 0) ::_exit(126);
+  std::vector<char*> argv{const_cast<char*>(WORTWISE_REG_PATH)};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  ::execv(WORTWISE_REG_PATH, argv.data());
+  ::_exit(127);
+}
+#endif
+
 // The tool runs in the test's folder, root_.
 class WortwiseReg : public StoreFixture {
  protected:
@@ -207,16 +220,10 @@ class WortwiseReg : public StoreFixture {
       const int in = ::open("/dev/null", O_RDONLY);
       const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      // In the test's folder, so that tests can name files as a user in that folder would.
-      if (::chdir(root_.c_str()) != 0) ::_exit(126);
       ::dup2(in, 0);
       ::dup2(out, 1);
       ::dup2(err, 2);
-      std::vector<char*> argv{const_cast<char*>(WORTWISE_REG_PATH)};
-      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-      argv.push_back(nullptr);
-      ::execv(WORTWISE_REG_PATH, argv.data());
-      ::_exit(127);
+      ExecTool(root_, args);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -580,14 +587,7 @@ ToolRun RunOnTerminal(const std::string& folder, const std::vector<std::string>&
     ADD_FAILURE() << "no terminal for the tool";
     return {-1, "", ""};
   }
-  if (child == 0) {
-    if (::chdir(folder.c_str()) != 0) ::_exit(126);
-    std::vector<char*> argv{const_cast<char*>(WORTWISE_REG_PATH)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execv(WORTWISE_REG_PATH, argv.data());
-    ::_exit(127);
-  }
+  if (child == 0) ExecTool(folder, args);
   std::string shown;
   bool answered = false;
   while (true) {
