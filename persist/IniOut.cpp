@@ -183,7 +183,8 @@ std::string ForEachItem(TIniOut& component, bool saving, Handle&& handle) {
 
 void TIniOut::LoadFromRegistry() {
   std::map<int, std::string> restored;
-  int lines = 0, read = 0;  // lines looked at, and those whose stored text was taken
+  std::set<int> taken;  // the lines whose stored text was taken
+  int lines = 0;        // the lines looked at
   const std::string problem = ForEachItem(*this, false, [&](TRegistry& registry, const Item& item) {
     ++lines;
     const bool stored =
@@ -191,20 +192,21 @@ void TIniOut::LoadFromRegistry() {
     TextToProperty(item.target, item.property,
                    stored ? registry.ReadString(item.value_name) : item.default_text);
     restored[item.line] = PropertyToText(item.target, item.property);
-    if (stored) ++read;
+    if (stored) taken.insert(item.line);
   });
   unread_.clear();
   read_.reset();
   if (!problem.empty()) {
     unread_ = std::move(restored);
-  } else if (read == lines && read > 0) {
-    read_ = Read{registry_root_, ItemLines(*items_), std::move(restored)};
+  } else if (lines > 0) {
+    read_ = Read{registry_root_, ItemLines(*items_), std::move(restored), std::move(taken)};
   }
 }
 
 void TIniOut::SaveToRegistry() {
-  // Nothing changed since a load that took every text from the store: writing the same texts
-  // back would only undo what another instance of the program saved in the meantime.
+  // Nothing changed since the load: writing the texts it read back would only undo what another
+  // window of the program saved in the meantime, and so would the defaults of the figures it
+  // did not find, where the other window saved those since.
   if (read_ && read_->root == registry_root_ && read_->lines == ItemLines(*items_)) {
     bool unchanged = true;
     ForEachItem(*this, true, [this, &unchanged](TRegistry&, const Item& item) {
@@ -213,7 +215,18 @@ void TIniOut::SaveToRegistry() {
       unchanged = so_far && read != read_->texts.end() &&
                   PropertyToText(item.target, item.property) == read->second;
     });
-    if (unchanged) return;
+    if (unchanged) {
+      if (read_->taken.size() == read_->texts.size()) return;
+      // The store is looked at under the save's lock: a window saving at the same moment
+      // either has written its figure already, and it stays, or waits, and writes over this.
+      ForEachItem(*this, true, [this](TRegistry& registry, const Item& item) {
+        if (read_->taken.count(item.line) != 0) return;
+        if (registry.OpenKey(item.key_path, true) && !registry.ValueExists(item.value_name)) {
+          registry.WriteString(item.value_name, PropertyToText(item.target, item.property));
+        }
+      });
+      return;
+    }
   }
   ForEachItem(*this, true, [this](TRegistry& registry, const Item& item) {
     const auto unread = unread_.find(item.line);

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,13 +69,16 @@ class TIniOut : public TComponent {
   // passes over a property that still holds that text: it would write over figures that were
   // never read.
   std::map<int, std::string> unread_;
-  // After a load that took every line's text from the store: the root and the item lines it
-  // read with, and by line the text each property held then. A save with the same root and
-  // lines while every property still holds that text writes nothing.
+  // After a load that could read the store: the root and the item lines it read with, by line
+  // the text each property held then, and the lines whose text came from the store. A save with
+  // the same root and lines while every property still holds that text writes only the lines
+  // whose load found no value, and only where the store still has none: another window may
+  // have saved the figures since, and what it saved stays.
   struct Read {
     TRegRoots root;
     std::vector<std::string> lines;
     std::map<int, std::string> texts;
+    std::set<int> taken;
   };
   std::optional<Read> read_;
 };

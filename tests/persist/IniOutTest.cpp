@@ -202,6 +202,48 @@ TEST_F(Remembering, AWindowLeftAsItWasDoesNotUndoAnothersSave) {
   EXPECT_EQ(Stored(kWort, "TG")->data, "1.012");
 }
 
+// The same when the window left as it was found figures missing (the first run, a figure deleted
+// with the tool): it fills in only what the store still lacks when it closes.
+TEST_F(Remembering, AWindowThatFoundFiguresMissingFillsInOnlyWhatIsStillMissing) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> deleted;  // figures of the Wort key gone before the windows open
+  };
+  const Case cases[] = {
+      {"nothing stored yet", {}},
+      {"OG deleted", {"OG"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      TRegistry registry;
+      registry.DeleteKey("Software\\Quorvik\\Wortwise");
+    }
+    if (!c.deleted.empty()) {
+      Run([](TFormWortwiseMain& f) { f.EditTG->UserEdit("1.014"); });
+      TRegistry registry;
+      ASSERT_TRUE(registry.OpenKey(kWort, false));
+      for (const std::string& name : c.deleted) ASSERT_TRUE(registry.DeleteValue(name));
+    }
+    auto untouched = CreateMainForm();
+    Run([](TFormWortwiseMain& f) {
+      f.EditOG->UserEdit("1.072");
+      f.EditTG->UserEdit("1.016");
+    });
+    {
+      TRegistry registry;
+      ASSERT_TRUE(registry.OpenKey(kWort, true));
+      ASSERT_TRUE(registry.DeleteValue("Volume"));  // gone again before the close
+    }
+    untouched->Close();
+    EXPECT_EQ(Stored(kWort, "OG")->data, "1.072");
+    EXPECT_EQ(Stored(kWort, "TG")->data, "1.016");
+    // Missing at the close, and found missing by the load only where nothing was stored yet.
+    EXPECT_EQ(Stored(kWort, "Volume").has_value(), c.deleted.empty());
+  }
+  EXPECT_TRUE(shown.empty());
+}
+
 TEST_F(Remembering, OnlyWhatIsMissingFallsBackToItsDefault) {
   Run([](TFormWortwiseMain& f) {
     f.EditOG->UserEdit("1.060");

@@ -1,9 +1,10 @@
 #!/bin/bash
 # Kills and races against the built programs and their store: the window killed during its save
-# and during its very first save, wortwise-reg killed during a large import, and two windows and
-# an import finishing at once. After every round the store must be readable by wortwise-reg and
-# hold whole sets: the window's figures all from one save, the import's values all from one
-# import. Prints what happened in how many rounds; exits 1 at the first round that breaks this.
+# into a store that has lost its figures and during its very first save, wortwise-reg killed
+# during a large import, and two windows and an import finishing at once. After every round the
+# store must be readable by wortwise-reg and hold whole sets: the window's figures all from one
+# save, the import's values all from one import. Prints what happened in how many rounds; exits
+# 1 at the first round that breaks this.
 #
 #   store-campaign.sh --window PATH --reg PATH --items PATH [--save-kills N]
 #                     [--first-save-kills N] [--import-kills N] [--races N] [--values N] [--seed N]
@@ -73,10 +74,9 @@ if [ "$FIGURES" -eq 0 ]; then
   echo "store-campaign: $items printed no figures" >&2
   exit 2
 fi
-# A window closed as it was since it read all its figures saves nothing. The sets the windows
-# load leave this figure out, so that each window's close writes its whole set, this figure with
-# its default; its text is not compared.
-LEFT_OUT=${NAMES[${KEYS[0]}]%%$'\n'*}
+# A window closed as it was writes only the figures it found missing, where they are still
+# missing. The windows here find all of them missing, so that a close writes the whole set of
+# defaults, unless another program stored figures meanwhile.
 HANG=600  # tenths of a second: a program that takes a minute for what takes milliseconds hangs
 
 # Also from inside $(...): the mark makes the campaign stop at its next `alive`.
@@ -87,18 +87,20 @@ fail() {
 }
 alive() { [ ! -e "$work/failed" ] || exit 1; }
 
-# A .reg file giving all the window's figures the text $2; with a third argument, for a window to
-# load, deleting $LEFT_OUT instead.
+# A .reg file giving all the window's figures the text $2; with the text "-", deleting them
+# (their keys stay).
 figures_file() {
-  local file=$1 text=$2 partial=${3:-} key name
+  local file=$1 text=$2 key name
   {
     echo 'Windows Registry Editor Version 5.00'
     for key in "${KEYS[@]}"; do
       printf '\n[HKEY_CURRENT_USER\\%s]\n' "$key"
       while IFS= read -r name; do
-        if [ -n "$partial" ] && [ "$key" = "${KEYS[0]}" ] && [ "$name" = "$LEFT_OUT" ]; then
+        if [ -z "$name" ]; then
+          continue
+        elif [ "$text" = - ]; then
           printf '"%s"=-\n' "$name"
-        elif [ -n "$name" ]; then
+        else
           printf '"%s"="%s"\n' "$name" "$text"
         fi
       done <<<"${NAMES[$key]}"
@@ -118,26 +120,26 @@ bulk_file() {
 import() { "$reg" import "$1" >/dev/null 2>"$work/import.err" || fail "import: $(cat "$work/import.err")"; }
 
 # The distinct data of the values of one key, one per line, and how many values it has:
-# "COUNT DATA DATA ...", the data of a value named $2 counted but not given. A key that is not
-# there gives "0". Fails the campaign when the store cannot be read.
+# "COUNT DATA DATA ...". A key that is not there gives "0". Fails the campaign when the store
+# cannot be read.
 key_state() {
-  local out skip=${2:-}
+  local out
   if ! out=$("$reg" query "$1" 2>"$work/query.err"); then
     grep -q 'was not found' "$work/query.err" || fail "the store cannot be read: $(cat "$work/query.err")"
     grep -q 'damaged\|cannot be read' "$work/query.err" && fail "$(cat "$work/query.err")"
     echo 0
     return
   fi
-  printf '%s\n' "$out" | awk -F'    ' -v skip="$skip" 'NF >= 4 { n++; if ($2 != skip) seen[$4] = 1 }
+  printf '%s\n' "$out" | awk -F'    ' 'NF >= 4 { n++; seen[$4] = 1 }
     END { printf "%d", n; for (d in seen) printf " %s", d; print "" }'
 }
 
-# The window's figures: "none", or the one text they all hold ($LEFT_OUT aside); fails on
-# anything else.
+# The window's figures as an import leaves them: "none", or the one text they all hold; fails
+# on anything else.
 figures_state() {
   local total=0 texts="" state count rest
   for key in "${KEYS[@]}"; do
-    state=$(key_state "HKEY_CURRENT_USER\\$key" "$([ "$key" = "${KEYS[0]}" ] && echo "$LEFT_OUT")")
+    state=$(key_state "HKEY_CURRENT_USER\\$key")
     alive
     count=${state%% *}
     rest=${state#"$count"}
@@ -155,8 +157,9 @@ figures_state() {
   fi
 }
 
-# The first window's figures, defaults included: "none" or "whole"; fails on part of a set.
-first_save_state() {
+# The window's figures as its save leaves them, defaults included: "none" or "whole"; fails on
+# part of a set.
+defaults_state() {
   local total=0 state
   for key in "${KEYS[@]}"; do
     state=$(key_state "HKEY_CURRENT_USER\\$key")
@@ -168,7 +171,7 @@ first_save_state() {
   elif [ "$total" -eq "$FIGURES" ]; then
     echo whole
   else
-    fail "the first save left $total of the $FIGURES figures"
+    fail "the save left $total of the $FIGURES figures"
   fi
 }
 
@@ -227,27 +230,25 @@ start_window() {
 declare -A tally
 count() { tally[$1]=$((${tally[$1]:-0} + 1)); }
 
-# 1. The window killed during its save: it loaded set A, the store was given set B meanwhile;
-# SIGTERM makes it save A, and SIGKILL comes a moment later. The store holds A or B, whole.
-round=0
+# 1. The window killed during its save: the store held set A, whose figures were then deleted;
+# the window found them missing, SIGTERM makes it save its defaults, and SIGKILL comes a moment
+# later. The store holds none of the figures or all of them.
+figures_file "$work/gone.reg" -
 for ((k = 1; k <= save_kills; k++)); do
-  round=$((round + 1))
-  figures_file "$work/a.reg" "A$round" partial
+  figures_file "$work/a.reg" "A$k"
   import "$work/a.reg"
+  import "$work/gone.reg"
   start_window
   wait_ready "$pid" || fail "the window ended before it was up"
-  figures_file "$work/b.reg" "B$round"
-  import "$work/b.reg"
   kill -TERM "$pid"
   pause_up_to 10
   kill -KILL "$pid" 2>/dev/null
   reap "$pid"
-  figures=$(figures_state)
+  state=$(defaults_state)
   alive
-  case $figures in
-    "A$round") count "save: killed after its save" ;;
-    "B$round") count "save: killed before or during its save" ;;
-    *) fail "save kill $k: neither set" ;;
+  case $state in
+    whole) count "save: killed after its save" ;;
+    none) count "save: killed before or during its save" ;;
   esac
   [ "$how" = "exit 0" ] && count "save: ended on its own first"
 done
@@ -261,7 +262,7 @@ for ((k = 1; k <= first_save_kills; k++)); do
   pause_up_to 10
   kill -KILL "$pid" 2>/dev/null
   reap "$pid"
-  state=$(first_save_state)
+  state=$(defaults_state)
   alive
   count "first save: $state"
 done
@@ -289,21 +290,24 @@ for ((k = 1; k <= import_kills; k++)); do
   [ "$how" = "exit 0" ] && count "import: ended on its own first"
 done
 
-# 4. Two windows holding different sets and an import of both kinds of values, all ending at once.
+# 4. Two windows that found the figures missing and an import, all ending at once. Every other
+# round the import stores the figures too, which the windows then leave as they are; otherwise
+# the windows' saves of their defaults race each other, and one whole set of them stays.
 for ((k = 1; k <= races; k++)); do
-  figures_file "$work/a.reg" "P$k" partial
-  import "$work/a.reg"
+  import "$work/gone.reg"
   start_window
   first=$pid
   wait_ready "$first" || fail "the first window ended before it was up"
-  figures_file "$work/b.reg" "Q$k" partial
-  import "$work/b.reg"
   start_window
   second=$pid
   wait_ready "$second" || fail "the second window ended before it was up"
-  figures_file "$work/c.reg" "R$k"
   bulk_file "$work/bulk.reg" "R$k"
-  tail -n +2 "$work/bulk.reg" >>"$work/c.reg"
+  if [ $((k % 2)) -eq 1 ]; then
+    figures_file "$work/c.reg" "R$k"
+    tail -n +2 "$work/bulk.reg" >>"$work/c.reg"
+  else
+    cp "$work/bulk.reg" "$work/c.reg"
+  fi
   kill -TERM "$first" "$second"
   "$reg" import "$work/c.reg" >/dev/null 2>"$work/race.err" &
   importer=$!
@@ -312,12 +316,17 @@ for ((k = 1; k <= races; k++)); do
     reap "$pid"
     [ "$how" = "exit 0" ] || fail "race $k: a program ended with $how: $(cat "$work/race.err")"
   done
-  figures=$(figures_state)
-  alive
-  case $figures in
-    "P$k" | "Q$k" | "R$k") count "race: figures of ${figures%%[0-9]*}" ;;
-    *) fail "race $k: the figures are $figures" ;;
-  esac
+  if [ $((k % 2)) -eq 1 ]; then
+    figures=$(figures_state)
+    alive
+    [ "$figures" = "R$k" ] || fail "race $k: the figures are $figures, not the import's R$k"
+    count "race: the import's figures stayed"
+  else
+    state=$(defaults_state)
+    alive
+    [ "$state" = whole ] || fail "race $k: the windows saved none of their defaults"
+    count "race: one window's defaults"
+  fi
   bulk=$(bulk_state)
   alive
   [ "$bulk" = "R$k" ] || fail "race $k: the import's values are $bulk, not R$k"
