@@ -97,6 +97,10 @@ class SqliteStore final : public RegistryStore {
   bool CreateSchema();
   bool BeginWrite();
   bool StartWrite();
+  // Whether the file now at the store's place is damaged (not merely locked or missing).
+  bool StillDamaged();
+  // Moves the damaged file aside, with its journal, under a turn that no other program moving
+  // it aside holds; true when the place is free for a new store or holds a sound one again.
   bool MoveAside();
   bool DropMemory();
   // After a failed statement inside the transaction: whether SQLite abandoned the transaction.

@@ -3,16 +3,19 @@
 // key tree kept in it is SqliteStore.cpp's.
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <iterator>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "registry/SqliteStore.h"
@@ -108,6 +111,38 @@ bool CreateFilePrivately(const std::string& file) {
   }
   return errno == EEXIST;  // another instance was first
 }
+
+// The turn to move a damaged store aside: a lock on its folder, held while the file there is
+// looked at and moved. Two programs that found the store damaged at the same moment would
+// otherwise both move "it" aside, the second the new store the first had just written.
+class AsideTurn {
+ public:
+  explicit AsideTurn(const std::string& folder)
+      : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ < 0) return;
+    // As long as a save waits for the store's lock: nobody holds this one for more than a move.
+    const auto give_up =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kWriteBusyTimeoutMs);
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > give_up) {
+        ::close(fd_);
+        fd_ = -1;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  ~AsideTurn() {
+    if (fd_ >= 0) ::close(fd_);  // and with it the lock
+  }
+  AsideTurn(const AsideTurn&) = delete;
+  AsideTurn& operator=(const AsideTurn&) = delete;
+
+  explicit operator bool() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
 
 std::string UtcStamp() {
   const std::time_t now = std::time(nullptr);
@@ -345,8 +380,27 @@ bool SqliteStore::DropMemory() {
   return dropped;
 }
 
+bool SqliteStore::StillDamaged() {
+  if (!OpenConnection(false)) return false;
+  Check check = Exec("BEGIN") ? CheckSchema() : Check::Error;
+  if (check == Check::Ok) check = LoadMirror();
+  if (!sqlite3_get_autocommit(db_)) Exec("COMMIT");
+  CloseConnection();
+  mirrored_ = false;
+  return check == Check::Unreadable;
+}
+
 bool SqliteStore::MoveAside() {
   if (memory_) return DropMemory();
+  const std::size_t slash = file_.rfind('/');
+  const AsideTurn turn(slash == std::string::npos ? "."
+                       : slash == 0               ? "/"
+                                                  : file_.substr(0, slash));
+  if (!turn) return false;
+  // Found damaged before this turn came: another program may have moved it aside since and
+  // written a new store in its place, which stays. Nothing to move then: the write opens what
+  // is there now.
+  if (!StillDamaged()) return true;
   const std::string stamp = file_ + ".unreadable-" + UtcStamp();
   std::string target = stamp;
   for (int n = 2; Exists(target); ++n) {

@@ -25,6 +25,8 @@ struct Clock {
 };
 Clock g_clock;
 
+std::function<void()> g_at_next_close;
+
 sqlite3_vfs* g_real = nullptr;
 sqlite3_vfs g_faulty;
 sqlite3_io_methods g_methods;
@@ -49,7 +51,11 @@ bool Strikes(TFaultyDisk::Fault kind) {
   return strikes;
 }
 
-int Close(sqlite3_file* f) { return Real(f)->pMethods->xClose(Real(f)); }
+int Close(sqlite3_file* f) {
+  const int rc = Real(f)->pMethods->xClose(Real(f));
+  if (g_at_next_close) std::exchange(g_at_next_close, nullptr)();
+  return rc;
+}
 int Read(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
   return Real(f)->pMethods->xRead(Real(f), buffer, amount, offset);
 }
@@ -134,6 +140,7 @@ TFaultyDisk::~TFaultyDisk() {
   g_real = nullptr;
   g_state = {};
   g_clock = {};
+  g_at_next_close = nullptr;
 }
 
 void TFaultyDisk::Arm(Fault fault, long nth) { g_state = {true, fault, nth, 0, false}; }
@@ -147,5 +154,7 @@ void TFaultyDisk::StopTheClock(std::function<void(long long waited_us)> at_each_
 }
 
 long long TFaultyDisk::Waited() const { return g_clock.waited; }
+
+void TFaultyDisk::AtNextClose(std::function<void()> action) { g_at_next_close = std::move(action); }
 
 }  // namespace wortwise::testing

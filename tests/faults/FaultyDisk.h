@@ -32,6 +32,10 @@ class TFaultyDisk {
   void StopTheClock(std::function<void(long long waited_us)> at_each_wait = {});
   // In microseconds, since StopTheClock.
   long long Waited() const;
+
+  // Runs the action once, right after the next file closes: another program's turn, between
+  // two steps of this one.
+  void AtNextClose(std::function<void()> action);
 };
 
 }  // namespace wortwise::testing

@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -340,6 +341,42 @@ TEST_F(StoreFault, AFailedCommitLeavesTheSessionAndTheNextWithThePreviousFigures
   TRegistry reader;
   ASSERT_TRUE(reader.OpenKey(key, false));
   EXPECT_EQ(reader.ReadString("OG"), "1.061");
+}
+
+// Two programs saving into a damaged store at the same moment: the second found it damaged
+// before the first moved it aside and saved a new store in its place, which the second then
+// saves into instead of moving it aside too.
+TEST_F(StoreFault, TwoSavesIntoADamagedStoreAtOnceBothStay) {
+  fs::create_directories(fs::path(db_).parent_path());
+  {
+    std::ofstream damaged(db_, std::ios::binary);
+    damaged << std::string(8192, '\x5a');
+  }
+  const auto save = [](const char* value) {
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey("Software\\Quorvik\\Wortwise\\Wort", true));
+    registry.WriteString(value, value);
+    EXPECT_TRUE(registry.Commit());
+  };
+  {
+    TFaultyDisk disk;
+    // The second's first close is that of the damaged file, found damaged just before.
+    disk.AtNextClose([&] { save("first"); });
+    save("second");
+  }
+  TRegistry reader;
+  ASSERT_TRUE(reader.OpenKey("Software\\Quorvik\\Wortwise\\Wort", false));
+  EXPECT_EQ(reader.ReadString("first"), "first");
+  EXPECT_EQ(reader.ReadString("second"), "second");
+  int aside = 0;
+  for (const auto& entry : fs::directory_iterator(fs::path(db_).parent_path())) {
+    if (entry.path().filename().string().find(".unreadable-") != std::string::npos) {
+      ++aside;
+      EXPECT_EQ(fs::file_size(entry.path()), 8192U) << "only the damaged file was moved aside";
+    }
+  }
+  EXPECT_EQ(aside, 1);
+  EXPECT_TRUE(IntegrityOk());
 }
 
 TEST_F(StoreFault, AMegabyteInABoxIsSavedAndRestoredWhole) {
