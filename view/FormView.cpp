@@ -97,6 +97,7 @@ class TGroupBoxPeer : public TQtPeer {
   }
   void Apply() override {
     SetColorRole(widget_, QPalette::WindowText, control_.Font().Color());
+    KeepReadable(widget_, QPalette::Window, QPalette::WindowText);
     TQtPeer::Apply();
   }
 
@@ -116,6 +117,7 @@ class TLabelPeer : public TQtPeer {
   }
   void Apply() override {
     SetColorRole(widget_, QPalette::WindowText, control_.Font().Color());
+    KeepReadable(widget_, QPalette::Window, QPalette::WindowText);
     TQtPeer::Apply();
   }
 
@@ -150,7 +152,8 @@ class TEditPeer : public TQtPeer {
     // Only the user's changes: QLineEdit::setText, which shows the model's
     // own assignments, does not emit textEdited, so nothing is reported twice.
     QObject::connect(&line_, &QLineEdit::textEdited, &line_, [this](const QString& text) {
-      CatchAll([&] { edit_.UserEdit(text.toStdString()); });
+      const QString kept = OneLine(text);
+      CatchAll([&] { edit_.UserEdit(kept.toStdString()); });
     });
     // Assistive technology and automation write through the box's accessible interface, which
     // calls setText: no textEdited, but the user's text all the same. Typing has passed its
@@ -171,10 +174,36 @@ class TEditPeer : public TQtPeer {
     line_.setFocusPolicy(edit_.TabStop() ? Qt::StrongFocus : Qt::ClickFocus);
     SetColorRole(widget_, QPalette::Base, control_.Color());
     SetColorRole(widget_, QPalette::Text, control_.Font().Color());
+    KeepReadable(widget_, QPalette::Base, QPalette::Text);
     TQtPeer::Apply();
   }
 
  protected:
+  // A one-line box takes what is pasted or dropped into it up to its first line break, as
+  // one-line boxes do elsewhere: a cell or a line copied from another program brings its line
+  // end along, which would make the figure no number and be saved with it. Only what this
+  // edit put in is cut; a text the model already held is left as it is.
+  QString OneLine(const QString& text) {
+    const QString before = ToQString(edit_.Text());
+    qsizetype start = 0;  // what this edit put in is text[start, end)
+    while (start < before.size() && start < text.size() && before[start] == text[start]) ++start;
+    qsizetype kept_end = 0;  // characters after it, as they were
+    while (kept_end < before.size() - start && kept_end < text.size() - start &&
+           before[before.size() - 1 - kept_end] == text[text.size() - 1 - kept_end]) {
+      ++kept_end;
+    }
+    const qsizetype end = text.size() - kept_end;
+    qsizetype cut = start;
+    while (cut < end && text[cut] != u'\n' && text[cut] != u'\r') ++cut;
+    if (cut == end) return text;
+    const QString kept = text.left(cut) + text.mid(end);
+    assigning_ = true;
+    line_.setText(kept);
+    line_.setCursorPosition(static_cast<int>(cut));
+    assigning_ = false;
+    return kept;
+  }
+
   void ApplyText() override {
     const QString text = ToQString(edit_.Text());
     if (line_.text() == text) return;
@@ -238,6 +267,7 @@ class TFormPeer : public TQtPeer {
   void Apply() override {
     SetColorRole(widget_, QPalette::Window, control_.Color());
     SetColorRole(widget_, QPalette::WindowText, control_.Font().Color());
+    KeepReadable(widget_, QPalette::Window, QPalette::WindowText);
     SetFont(widget_, ToQFont(control_.Font(), view_.PixelsPerInch()));
     ApplyText();
     ApplyBounds();

@@ -142,5 +142,34 @@ TEST(FontsAndColoursTest, ASystemColourWithoutACounterpartLeavesThePaletteAlone)
   }
 }
 
+struct ReadableCase {
+  const char* what;
+  QColor background, text, shown;
+};
+
+TEST(FontsAndColoursTest, TextTooCloseToItsBackgroundBecomesBlackOrWhite) {
+  const ReadableCase cases[] = {
+      {"a dark theme's text on aqua", QColor(0, 255, 255), QColor(0xfc, 0xfc, 0xfc), Qt::black},
+      {"black on a dark theme's window", QColor(0x23, 0x26, 0x29), Qt::black, Qt::white},
+      {"black on aqua stays", QColor(0, 255, 255), Qt::black, Qt::black},
+      {"grey that still reads on white stays", Qt::white, QColor(0x76, 0x76, 0x76),
+       QColor(0x76, 0x76, 0x76)},
+      {"light grey on white", Qt::white, QColor(0xc0, 0xc0, 0xc0), Qt::black},
+  };
+  for (const ReadableCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    QWidget widget;
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Base, c.background);
+    palette.setColor(QPalette::Text, c.text);
+    widget.setPalette(palette);
+    KeepReadable(widget, QPalette::Base, QPalette::Text);
+    EXPECT_EQ(widget.palette().color(QPalette::Active, QPalette::Text), c.shown);
+    EXPECT_EQ(widget.palette().color(QPalette::Inactive, QPalette::Text), c.shown);
+    EXPECT_EQ(widget.palette().color(QPalette::Disabled, QPalette::Text), c.text)
+        << "disabled text still looks disabled";
+  }
+}
+
 }  // namespace
 }  // namespace wortwise

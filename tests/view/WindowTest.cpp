@@ -377,6 +377,70 @@ TEST_F(WindowTest, ATextThatIsNoNumberShowsTheErrorBoxAndTheWindowGoesOn) {
   }
 }
 
+// The result boxes keep their aqua and the credit line its black, which a dark theme's light
+// text and dark window would not let anyone read.
+TEST_F(WindowTest, UnderADarkThemeEveryFigureAndCaptionReads) {
+  const QPalette before = QApplication::palette();
+  QPalette dark = before;
+  const QColor light_text(0xfc, 0xfc, 0xfc);
+  dark.setColor(QPalette::Window, QColor(0x23, 0x26, 0x29));
+  dark.setColor(QPalette::WindowText, light_text);
+  dark.setColor(QPalette::Base, QColor(0x1b, 0x1e, 0x20));
+  dark.setColor(QPalette::Text, light_text);
+  QApplication::setPalette(dark);
+  Open();
+  const auto active = [this](const char* name, QPalette::ColorRole role) {
+    return view->Widget(name)->palette().color(QPalette::Active, role);
+  };
+  EXPECT_EQ(active("EditBU1", QPalette::Base), QColor(0, 255, 255));
+  EXPECT_EQ(active("EditBU1", QPalette::Text), QColor(Qt::black));
+  EXPECT_EQ(active("EditABV", QPalette::Text), QColor(Qt::black));
+  EXPECT_EQ(active("EditOG", QPalette::Text), light_text) << "the theme's own pair stays";
+  EXPECT_EQ(active("Label19", QPalette::WindowText), QColor(Qt::white));
+  EXPECT_EQ(active("Label1", QPalette::WindowText), light_text);
+  view.reset();
+  QApplication::setPalette(before);
+}
+
+// A cell or a line copied from another program brings its line end: the box takes what comes
+// before it, where the paste went, and the figure is a number.
+TEST_F(WindowTest, APasteStopsAtItsFirstLineBreak) {
+  struct Case {
+    const char* what;
+    const char* before;  // the box's text, set by the model
+    int from, length;    // what is selected when pasting (length 0: the cursor alone)
+    const char* pasted;
+    const char* after;
+    int cursor;
+  };
+  const Case cases[] = {
+      {"a line end", "1.050", 0, 5, "1.055\n", "1.055", 5},
+      {"a Windows line end", "1.050", 0, 5, "1.055\r\n", "1.055", 5},
+      {"two lines", "1.050", 0, 5, "1.06\n1.07\n", "1.06", 4},
+      {"into the middle", "11.5", 2, 0, "2\n3", "112.5", 3},
+      {"over part of it", "11.5", 1, 2, "7\r", "175", 2},
+      {"a line break the box held before stays", "1.0\n", 4, 0, "5", "1.0\n5", 5},
+  };
+  OpenActive();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Box("EditOG")->SetText(c.before);
+    QLineEdit* line = Line("EditOG");
+    line->setFocus();
+    line->setSelection(c.from, c.length);
+    if (c.length == 0) line->setCursorPosition(c.from);
+    QApplication::clipboard()->setText(c.pasted);
+    boxes.shown.clear();
+    QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Box("EditOG")->Text(), c.after);
+    EXPECT_EQ(line->text().toStdString(), c.after);
+    EXPECT_EQ(line->cursorPosition(), c.cursor);
+    if (std::string(c.after).find('\n') == std::string::npos) {
+      EXPECT_TRUE(boxes.shown.empty()) << boxes.Texts().front();
+    }
+  }
+}
+
 TEST_F(WindowTest, AFailedCreationStillShowsTheWindowWithTheResultsNeverWritten) {
   // With a decimal comma the layout's "11.5" is no number: the first
   // calculation of the creation handler fails, before the window exists.
