@@ -276,6 +276,7 @@ TEST_F(WortwiseReg, AddThenQueryShowsValuesAndSubkeys) {
       {"add", kWort, "/v", "Raw", "/t", "REG_BINARY", "/d", "00ff1A"},
       {"add", kWort, "/ve", "/t", "REG_EXPAND_SZ", "/d", "%HOME%\\brew"},
       {"add", "HKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise\\Wort\\Notes"},
+      {"add", "HKCU\\Software\\Quorvik\\Wortwise\\Wort\\Notes\\Old", "/v", "tg", "/d", "1.012"},
   };
   for (const auto& args : adds) {
     const ToolRun run = Run(args);
@@ -311,6 +312,14 @@ TEST_F(WortwiseReg, AddThenQueryShowsValuesAndSubkeys) {
   EXPECT_EQ(
       one.out,
       "\nHKEY_CURRENT_USER\\software\\quorvik\\wortwise\\wort\n    TG    REG_SZ    1.010\n\n");
+
+  // With /s, the value in the key and in every key below it that has one of that name.
+  const ToolRun everywhere = Run({"query", "HKCU\\Software\\Quorvik", "/v", "TG", "/s"});
+  EXPECT_EQ(everywhere.exit_code, 0) << everywhere.err;
+  EXPECT_EQ(everywhere.out,
+            "\nHKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise\\Wort\n    TG    REG_SZ    1.010\n"
+            "\nHKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise\\Wort\\Notes\\Old\n"
+            "    tg    REG_SZ    1.012\n\n");
 
   // Stored exactly: text without a terminating zero, numbers little-endian.
   TRegistry registry;
@@ -416,6 +425,12 @@ TEST_F(WortwiseReg, MistakesAreExplainedAndChangeNothing) {
       {"one argument too many", {"query", kWort, "Wort"}, "ERROR: Unexpected argument 'Wort'.\n"},
       {"a type without a value", {"add", kWort, "/t", "REG_SZ"}, "ERROR: /t and /d need /v NAME"},
       {"no key", {"query"}, "ERROR: Missing key after 'query'."},
+      {"no file to export to", {"export", kWort}, "ERROR: Missing file after 'export'."},
+      {"nothing to export", {"export"}, "ERROR: Missing key and file after 'export'."},
+      {"a value in no key below",
+       {"query", "HKCU\\Software\\Quorvik", "/v", "Colour", "/s"},
+       "ERROR: The value Colour was not found in HKEY_CURRENT_USER\\Software\\Quorvik or the keys "
+       "below it.\n"},
       {"unknown type",
        {"add", kWort, "/v", "X", "/t", "REG_WORD", "/d", "1"},
        "ERROR: Unknown type 'REG_WORD'"},
@@ -505,6 +520,26 @@ TEST_F(WortwiseReg, ADamagedStoreIsNamedAndLeftAlone) {
 }
 
 // A store another program holds locked cannot be read; what it may hold is not "not found".
+// A query whose output cannot be written (a full disk) fails instead of saying nothing.
+TEST_F(WortwiseReg, OutputThatCannotBeWrittenIsAFailure) {
+  Seed();
+  const std::string err_file = root_ + "/stderr";
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int full = ::open("/dev/full", O_WRONLY);
+    const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(full, 1);
+    ::dup2(err, 2);
+    ExecTool(root_, {"query", kWort, "/s"});
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(ReadBytes(err_file), "ERROR: The output could not be written.\n");
+}
+
 TEST_F(WortwiseReg, ADeletionFromAStoreThatCannotBeReadFails) {
   Seed();
   const std::string file = root_ + "/changes.reg";

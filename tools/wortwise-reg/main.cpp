@@ -184,10 +184,12 @@ Options ParseOptions(const std::vector<std::string>& args, std::string_view comm
     if (*name == "y") options.overwrite_file = true;
   }
   if (options.positional.size() < positional_count) {
+    // The operands come in order, key first: what is missing is the last ones.
+    const bool file_only = command == "import" || options.positional.size() == 1;
     throw UsageError{std::string("missing ") +
-                     (positional_count == 2 ? "key and file"
-                      : command == "import" ? "file"
-                                            : "key") +
+                     (positional_count == 2 && !file_only ? "key and file"
+                      : file_only                         ? "file"
+                                                          : "key") +
                      " after '" + std::string(command) + "'"};
   }
   return options;
@@ -271,6 +273,24 @@ std::unique_ptr<TRegistryBranch> OpenBranchOrFail(const KeyName& name) {
 int Query(const std::vector<std::string>& args) {
   const Options options = ParseOptions(args, "query", "v ve s", 1);
   const KeyName key = ParseKeyOrFail(options.positional[0]);
+  if (options.value_name && options.recurse) {
+    // The value under that name in the key and in every key below it.
+    const std::unique_ptr<TRegistryBranch> branch = OpenBranchOrFail(key);
+    bool found = false;
+    branch->Walk([&](std::string_view path, const std::vector<RegistryValue>& values) {
+      for (const RegistryValue& value : values) {
+        if (!SameTextAscii(value.name, *options.value_name)) continue;
+        std::cout << "\n" << key.Full() << path << "\n" << ValueLine(value);
+        found = true;
+      }
+    });
+    if (!found) {
+      throw Failure{"the value " + ShownName(*options.value_name) + " was not found in " +
+                    key.Full() + " or the keys below it"};
+    }
+    std::cout << "\n" << std::flush;
+    return 0;
+  }
   if (options.value_name) {
     TRegistry registry;
     OpenOrFail(registry, key);
@@ -727,12 +747,23 @@ int Run(const std::vector<std::string>& args) {
     }
   }
   try {
-    if (command == "query") return Query(rest);
-    if (command == "add") return Add(rest);
-    if (command == "delete") return Delete(rest);
-    if (command == "export") return Export(rest);
-    if (command == "import") return Import(rest);
-    throw UsageError{"unknown command '" + args[0] + "'"};
+    int code = 1;
+    if (command == "query") {
+      code = Query(rest);
+    } else if (command == "add") {
+      code = Add(rest);
+    } else if (command == "delete") {
+      code = Delete(rest);
+    } else if (command == "export") {
+      code = Export(rest);
+    } else if (command == "import") {
+      code = Import(rest);
+    } else {
+      throw UsageError{"unknown command '" + args[0] + "'"};
+    }
+    // What was printed must have arrived: a query into a full disk is no success.
+    if (!(std::cout << std::flush)) throw Failure{"the output could not be written"};
+    return code;
   } catch (const UsageError& error) {
     std::cerr << "ERROR: " << Sentence(error.message) << "\nType \"wortwise-reg /?\" for usage.\n";
   } catch (const Failure& error) {
