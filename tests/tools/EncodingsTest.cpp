@@ -128,6 +128,12 @@ TEST(Encodings, CodePagesByNameOrNumber) {
       {"1252", "1252", std::string(100, '\x80'), Repeated("\xE2\x82\xAC", 100)},
       {"1251", "1251", "\xCF\xE8\xE2\xEE", "\xD0\x9F\xD0\xB8\xD0\xB2\xD0\xBE"},
       {"UTF-8", "UTF-8", "\xC2\xB0", "\xC2\xB0"},
+      // Numbers of code pages that iconv knows by other names than CPnnn.
+      {"65001", "65001", "caf\xC3\xA9", "caf\xC3\xA9"},
+      {"28591", "28591", "caf\xE9", "caf\xC3\xA9"},
+      {"28605", "28605", "\xA4", "\xE2\x82\xAC"},
+      {"10000", "10000", "\x8E", "\xC3\xA9"},
+      {"20866", "20866", "\xC1", "\xD0\xB0"},
 #ifdef _WIN32
       {"windows-1252", "windows-1252", "\xE9", "\xC3\xA9"},
       {"CP1251", "CP1251", "\xCF", "\xD0\x9F"},

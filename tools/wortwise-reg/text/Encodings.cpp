@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <string_view>
+#include <utility>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -238,7 +240,24 @@ std::optional<CodePage> CodePage::Named(std::string_view name) {
   if (name.empty()) return page;  // Windows-1252, converted by Windows1252ToUtf8
   const bool number =
       name.size() <= 5 && name.find_first_not_of("0123456789") == std::string_view::npos;
-  const std::string iconv_name = number ? "CP" + std::string(name) : std::string(name);
+  // iconv knows most Windows code pages as CPnnn; these under their standard names.
+  static constexpr std::pair<std::string_view, const char*> kNumbered[] = {
+      {"65001", "UTF-8"},       {"20127", "ASCII"},
+      {"10000", "MACINTOSH"},   {"10029", "MAC-CENTRALEUROPE"},
+      {"20866", "KOI8-R"},      {"21866", "KOI8-U"},
+      {"20932", "EUC-JP"},      {"51932", "EUC-JP"},
+      {"51949", "EUC-KR"},      {"54936", "GB18030"},
+      {"28591", "ISO-8859-1"},  {"28592", "ISO-8859-2"},
+      {"28593", "ISO-8859-3"},  {"28594", "ISO-8859-4"},
+      {"28595", "ISO-8859-5"},  {"28596", "ISO-8859-6"},
+      {"28597", "ISO-8859-7"},  {"28598", "ISO-8859-8"},
+      {"28599", "ISO-8859-9"},  {"28603", "ISO-8859-13"},
+      {"28605", "ISO-8859-15"},
+  };
+  std::string iconv_name = number ? "CP" + std::string(name) : std::string(name);
+  for (const auto& [digits, standard] : kNumbered) {
+    if (number && name == digits) iconv_name = standard;
+  }
   const iconv_t descriptor = iconv_open("UTF-8", iconv_name.c_str());
   if (descriptor == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
   page.converter_ = std::make_shared<Converter>(descriptor);
