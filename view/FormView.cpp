@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
@@ -12,6 +13,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "controls/Application.h"
@@ -144,14 +146,61 @@ class TLabelPeer : public TQtPeer {
 // store) is shown whole all the same: box and model always hold the same text.
 constexpr int kLongestTyped = 32767;
 
+// A line edit that tells while an input method composes in it. Qt takes a selection out of the
+// text as a composition starts, long before anything is typed; a box changes only when the
+// composition is committed, as boxes elsewhere do.
+class TLineEdit : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+  bool Composing() const { return composing_; }
+  // Runs once a composition has ended, committed or not.
+  void SetOnComposed(std::function<void(bool committed)> on_composed) {
+    on_composed_ = std::move(on_composed);
+  }
+  // The selection (or the cursor) as the last composition found it.
+  void SelectAsBefore() {
+    if (selection_length_ > 0) {
+      setSelection(selection_start_, selection_length_);
+    } else {
+      setCursorPosition(selection_start_);
+    }
+  }
+
+ protected:
+  void inputMethodEvent(QInputMethodEvent* event) override {
+    const bool was_composing = composing_;
+    composing_ = !event->preeditString().isEmpty();
+    if (composing_ && !was_composing) {
+      selection_start_ = hasSelectedText() ? selectionStart() : cursorPosition();
+      selection_length_ = hasSelectedText() ? static_cast<int>(selectedText().size()) : 0;
+    }
+    const bool committed = !event->commitString().isEmpty();
+    QLineEdit::inputMethodEvent(event);
+    if (was_composing && !composing_ && on_composed_) on_composed_(committed);
+  }
+
+ private:
+  bool composing_ = false;
+  int selection_start_ = 0, selection_length_ = 0;
+  std::function<void(bool)> on_composed_;
+};
+
 class TEditPeer : public TQtPeer {
  public:
-  TEditPeer(TEdit& edit, QLineEdit& widget, TFormView& view)
+  TEditPeer(TEdit& edit, TLineEdit& widget, TFormView& view)
       : TQtPeer(edit, widget, view), edit_(edit), line_(widget) {
     line_.setMaxLength(kLongestTyped);
+    // A composition given up leaves the text as it was before it began.
+    line_.SetOnComposed([this](bool committed) {
+      if (!committed && line_.text().toStdString() != edit_.Text()) {
+        ApplyText();
+        line_.SelectAsBefore();
+      }
+    });
     // Only the user's changes: QLineEdit::setText, which shows the model's
     // own assignments, does not emit textEdited, so nothing is reported twice.
     QObject::connect(&line_, &QLineEdit::textEdited, &line_, [this](const QString& text) {
+      if (line_.Composing()) return;
       const QString kept = OneLine(text);
       CatchAll([&] { edit_.UserEdit(kept.toStdString()); });
     });
@@ -159,7 +208,7 @@ class TEditPeer : public TQtPeer {
     // calls setText: no textEdited, but the user's text all the same. Typing has passed its
     // text on by now (textEdited comes first), so the box and the model agree then.
     QObject::connect(&line_, &QLineEdit::textChanged, &line_, [this] {
-      if (assigning_) return;
+      if (assigning_ || line_.Composing()) return;
       const std::string text = line_.text().toStdString();
       if (text == edit_.Text()) return;
       if (edit_.ReadOnly()) {
@@ -233,7 +282,7 @@ class TEditPeer : public TQtPeer {
 
  private:
   TEdit& edit_;
-  QLineEdit& line_;
+  TLineEdit& line_;
   bool assigning_ = false;  // the model's text is being put into the box
 };
 
@@ -329,7 +378,7 @@ TFormView::~TFormView() {
 
 void TFormView::Build(TControl& control, QWidget* parent) {
   if (auto* edit = dynamic_cast<TEdit*>(&control)) {
-    peers_.push_back(std::make_unique<TEditPeer>(*edit, *new QLineEdit(parent), *this));
+    peers_.push_back(std::make_unique<TEditPeer>(*edit, *new TLineEdit(parent), *this));
   } else if (auto* box = dynamic_cast<TGroupBox*>(&control)) {
     auto* widget = new QGroupBox(parent);
     peers_.push_back(std::make_unique<TGroupBoxPeer>(*box, *widget, *this));

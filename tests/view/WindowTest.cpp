@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -400,6 +401,37 @@ TEST_F(WindowTest, UnderADarkThemeEveryFigureAndCaptionReads) {
   EXPECT_EQ(active("Label1", QPalette::WindowText), light_text);
   view.reset();
   QApplication::setPalette(before);
+}
+
+// An input method composing over a selected figure (Tab selects a box's text): the box changes
+// when the composition is committed, not when it starts, and one given up leaves the figure.
+TEST_F(WindowTest, AnInputMethodChangesTheBoxOnlyWhenItCommits) {
+  OpenActive();
+  QLineEdit* line = Line("EditVol");
+  const auto compose = [line](const QString& preedit, const QString& commit) {
+    QInputMethodEvent event(preedit, {});
+    if (!commit.isEmpty()) event.setCommitString(commit);
+    QApplication::sendEvent(line, &event);
+  };
+  const Figures before = Shown();
+  line->setFocus();
+  line->selectAll();
+  compose(QString::fromUtf8("\xEF\xBC\x91"), {});  // a full-width 1, not yet committed
+  compose(QString::fromUtf8("\xEF\xBC\x91\xEF\xBC\x92"), {});
+  EXPECT_EQ(Box("EditVol")->Text(), "11.5");
+  EXPECT_EQ(Shown(), before);
+  compose({}, "12");
+  EXPECT_EQ(Box("EditVol")->Text(), "12");
+  EXPECT_EQ(line->text(), "12");
+  EXPECT_NE(Shown().at("EditBU1"), before.at("EditBU1"));
+
+  line->setSelection(0, 1);
+  compose("x", {});
+  compose({}, {});  // given up
+  EXPECT_EQ(Box("EditVol")->Text(), "12");
+  EXPECT_EQ(line->text(), "12");
+  EXPECT_EQ(line->selectedText(), "1");
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.Texts().front();
 }
 
 // A cell or a line copied from another program brings its line end: the box takes what comes
