@@ -7,7 +7,6 @@
 #include <QWidget>
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
@@ -156,32 +155,17 @@ void SetColorRole(QWidget& widget, QPalette::ColorRole role, TColor color) {
   if (!(palette == before)) widget.setPalette(palette);
 }
 
-namespace {
-
-// The relative luminance of a colour as the usual contrast rules define it (sRGB, 0 to 1).
-double Luminance(const QColor& color) {
-  const auto linear = [](double c) {
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) +
-         0.0722 * linear(color.blueF());
-}
-
-double Contrast(const QColor& a, const QColor& b) {
-  const double la = Luminance(a), lb = Luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-}  // namespace
-
 void KeepReadable(QWidget& widget, QPalette::ColorRole background, QPalette::ColorRole text) {
+  const auto rgb = [](const QColor& c) { return RGBColor(c.red(), c.green(), c.blue()); };
   QPalette palette = widget.palette();
   const QPalette before = palette;
   for (auto group : {QPalette::Active, QPalette::Inactive}) {
-    const QColor under = palette.color(group, background);
-    if (Contrast(palette.color(group, text), under) >= 3.0) continue;
-    const QColor black(Qt::black), white(Qt::white);
-    palette.setColor(group, text, Contrast(black, under) >= Contrast(white, under) ? black : white);
+    const QColor shown = palette.color(group, text);
+    const TColor readable = ReadableOn(rgb(shown), rgb(palette.color(group, background)));
+    if (readable != rgb(shown)) {
+      palette.setColor(group, text,
+                       QColor(readable & 0xff, (readable >> 8) & 0xff, (readable >> 16) & 0xff));
+    }
   }
   if (!(palette == before)) widget.setPalette(palette);
 }

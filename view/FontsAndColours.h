@@ -22,12 +22,8 @@ QFont ToQFont(const TFont& font, int pixels_per_inch);
 // counterpart there leaves the role as it is.
 void SetColorRole(QWidget& widget, QPalette::ColorRole role, TColor color);
 
-// Keeps the text role readable over the background role. The layout mixes fixed colours with
-// the style's (an aqua result box under the style's text colour, black captions over the
-// style's window colour), which under a dark theme meet as light on light or dark on dark.
-// Where the two are too close (a contrast below 3:1) the text becomes black or white,
-// whichever reads better; in the active and inactive groups only, so that disabled text still
-// looks disabled.
+// Keeps the text role readable over the background role (ReadableOn), in the active and
+// inactive groups only, so that disabled text still looks disabled.
 void KeepReadable(QWidget& widget, QPalette::ColorRole background, QPalette::ColorRole text);
 
 // Sets the widget's font unless it holds that font already.

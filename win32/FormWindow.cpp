@@ -175,8 +175,11 @@ class TWin32Peer : public TControlPeer {
 
   // The colours the control paints with, asked by WM_CTLCOLOR*.
   LRESULT Colors(HDC dc) {
-    SetTextColor(dc, ToColorRef(control_.Font().Color()));
-    SetBkColor(dc, ToColorRef(control_.Color()));
+    const COLORREF background = ToColorRef(control_.Color());
+    SetTextColor(dc, static_cast<COLORREF>(
+                         ReadableOn(static_cast<TColor>(ToColorRef(control_.Font().Color())),
+                                    static_cast<TColor>(background))));
+    SetBkColor(dc, background);
     return reinterpret_cast<LRESULT>(window_.BrushFor(control_.Color()));
   }
 

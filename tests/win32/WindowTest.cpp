@@ -178,6 +178,7 @@ std::string SelectedFace(HWND hwnd) {
 struct Paint {
   COLORREF background;
   COLORREF brush;
+  COLORREF text;
 };
 Paint PaintOf(HWND control, UINT request) {
   HDC dc = CreateCompatibleDC(nullptr);
@@ -185,7 +186,7 @@ Paint PaintOf(HWND control, UINT request) {
       SendMessageA(GetParent(control), request, WPARAM(dc), LPARAM(control)));
   LOGBRUSH logbrush{};
   GetObjectA(brush, sizeof logbrush, &logbrush);
-  const Paint paint{GetBkColor(dc), logbrush.lbColor};
+  const Paint paint{GetBkColor(dc), logbrush.lbColor, GetTextColor(dc)};
   DeleteDC(dc);
   return paint;
 }
@@ -529,6 +530,28 @@ TEST_F(WindowTest, TheMouseOverABoxBringsUpItsHint) {
 // A result box is too narrow for its figure; its tooltip gives the whole of
 // it, and follows every new figure. A box's name is what it is, without the
 // unit.
+// A high-contrast scheme's white text on black: the result boxes keep their aqua and the credit
+// line its black, so their text turns black and white where it would not read.
+TEST_F(WindowTest, UnderAHighContrastSchemeEveryFigureAndCaptionReads) {
+  static constexpr int kElements[] = {COLOR_WINDOW, COLOR_WINDOWTEXT, COLOR_BTNFACE};
+  struct Scheme {
+    COLORREF saved[std::size(kElements)];
+    Scheme() {
+      for (std::size_t i = 0; i < std::size(kElements); ++i) saved[i] = GetSysColor(kElements[i]);
+    }
+    ~Scheme() { SetSysColors(static_cast<int>(std::size(kElements)), kElements, saved); }
+  } restored;  // whatever fails below
+  const COLORREF scheme[] = {RGB(0, 0, 0), RGB(255, 255, 255), RGB(0, 0, 0)};
+  ASSERT_TRUE(SetSysColors(static_cast<int>(std::size(kElements)), kElements, scheme));
+  Open();
+  EXPECT_EQ(PaintOf(Handle("EditBU1"), WM_CTLCOLORSTATIC).text, RGB(0, 0, 0));
+  EXPECT_EQ(PaintOf(Handle("EditABV"), WM_CTLCOLORSTATIC).text, RGB(0, 0, 0));
+  EXPECT_EQ(PaintOf(Handle("EditOG"), WM_CTLCOLOREDIT).text, RGB(255, 255, 255))
+      << "the scheme's own pair stays";
+  EXPECT_EQ(PaintOf(Handle("Label19"), WM_CTLCOLORSTATIC).text, RGB(255, 255, 255));
+  EXPECT_EQ(PaintOf(Handle("Label1"), WM_CTLCOLORSTATIC).text, RGB(255, 255, 255));
+}
+
 TEST_F(WindowTest, AResultsTooltipCarriesItsWholeFigure) {
   Open();
   auto tip = [&](const char* name) { return TooltipOf(window->Tooltip(), Handle(name)); };
