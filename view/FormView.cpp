@@ -234,14 +234,25 @@ class TEditPeer : public TQtPeer {
   // edit put in is cut; a text the model already held is left as it is.
   QString OneLine(const QString& text) {
     const QString before = ToQString(edit_.Text());
-    qsizetype start = 0;  // what this edit put in is text[start, end)
-    while (start < before.size() && start < text.size() && before[start] == text[start]) ++start;
-    qsizetype kept_end = 0;  // characters after it, as they were
-    while (kept_end < before.size() - start && kept_end < text.size() - start &&
-           before[before.size() - 1 - kept_end] == text[text.size() - 1 - kept_end]) {
-      ++kept_end;
+    // What this edit put in is text[start, end). A paste, a drop or a commit leaves the cursor
+    // at its end, with what followed it before after the cursor; a repeated character would
+    // make a comparison of the two texts alone place it a character off.
+    const qsizetype cursor = line_.cursorPosition();
+    const qsizetype tail = text.size() - cursor;
+    qsizetype end = 0;
+    if (cursor >= 0 && tail >= 0 && tail <= before.size() &&
+        QStringView(text).sliced(cursor) == QStringView(before).sliced(before.size() - tail)) {
+      end = cursor;
+    } else {
+      qsizetype kept_end = 0;  // characters at the end, as they were
+      while (kept_end < before.size() && kept_end < text.size() &&
+             before[before.size() - 1 - kept_end] == text[text.size() - 1 - kept_end]) {
+        ++kept_end;
+      }
+      end = text.size() - kept_end;
     }
-    const qsizetype end = text.size() - kept_end;
+    qsizetype start = 0;
+    while (start < end && start < before.size() && before[start] == text[start]) ++start;
     qsizetype cut = start;
     while (cut < end && text[cut] != u'\n' && text[cut] != u'\r') ++cut;
     if (cut == end) return text;

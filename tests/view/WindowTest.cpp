@@ -450,6 +450,7 @@ TEST_F(WindowTest, APasteStopsAtItsFirstLineBreak) {
       {"a Windows line end", "1.050", 0, 5, "1.055\r\n", "1.055", 5},
       {"two lines", "1.050", 0, 5, "1.06\n1.07\n", "1.06", 4},
       {"into the middle", "11.5", 2, 0, "2\n3", "112.5", 3},
+      {"the digit before the cursor again", "11.5", 1, 0, "1\n", "111.5", 2},
       {"over part of it", "11.5", 1, 2, "7\r", "175", 2},
       {"a line break the box held before stays", "1.0\n", 4, 0, "5", "1.0\n5", 5},
   };
