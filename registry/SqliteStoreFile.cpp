@@ -124,9 +124,9 @@ class AsideTurn {
     const auto give_up =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kWriteBusyTimeoutMs);
     while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > give_up) {
-        ::close(fd_);
-        fd_ = -1;
+      if (errno != EWOULDBLOCK && errno != EINTR) return;  // a file system without such locks
+      if (std::chrono::steady_clock::now() > give_up) {
+        timed_out_ = true;
         return;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -138,10 +138,14 @@ class AsideTurn {
   AsideTurn(const AsideTurn&) = delete;
   AsideTurn& operator=(const AsideTurn&) = delete;
 
-  explicit operator bool() const { return fd_ >= 0; }
+  // Another program held the turn past the wait. A folder this user may write to but not read
+  // (mode 0300), or one on a file system without such locks, gives no turn: the move goes on
+  // without it, as it did before there were turns.
+  bool TimedOut() const { return timed_out_; }
 
  private:
   int fd_;
+  bool timed_out_ = false;
 };
 
 std::string UtcStamp() {
@@ -396,7 +400,7 @@ bool SqliteStore::MoveAside() {
   const AsideTurn turn(slash == std::string::npos ? "."
                        : slash == 0               ? "/"
                                                   : file_.substr(0, slash));
-  if (!turn) return false;
+  if (turn.TimedOut()) return false;
   // Found damaged before this turn came: another program may have moved it aside since and
   // written a new store in its place, which stays. Nothing to move then: the write opens what
   // is there now.

@@ -153,7 +153,7 @@ class TLineEdit : public QLineEdit {
  public:
   using QLineEdit::QLineEdit;
   bool Composing() const { return composing_; }
-  // Runs once a composition has ended, committed or not.
+  // Runs once a composition has ended; `committed` tells whether any of it was.
   void SetOnComposed(std::function<void(bool committed)> on_composed) {
     on_composed_ = std::move(on_composed);
   }
@@ -169,18 +169,25 @@ class TLineEdit : public QLineEdit {
  protected:
   void inputMethodEvent(QInputMethodEvent* event) override {
     const bool was_composing = composing_;
-    composing_ = !event->preeditString().isEmpty();
-    if (composing_ && !was_composing) {
+    const bool composes = !event->preeditString().isEmpty();
+    const bool commits = !event->commitString().isEmpty();
+    if (composes && !was_composing) {
       selection_start_ = hasSelectedText() ? selectionStart() : cursorPosition();
       selection_length_ = hasSelectedText() ? static_cast<int>(selectedText().size()) : 0;
+      committed_ = false;
     }
-    const bool committed = !event->commitString().isEmpty();
+    committed_ = committed_ || commits;
+    // What an event commits is passed on at once, also when it goes on composing (one syllable
+    // done, the next begun).
+    composing_ = composes && !commits;
     QLineEdit::inputMethodEvent(event);
-    if (was_composing && !composing_ && on_composed_) on_composed_(committed);
+    composing_ = composes;
+    if (was_composing && !composing_ && on_composed_) on_composed_(committed_);
   }
 
  private:
   bool composing_ = false;
+  bool committed_ = false;  // since the composition began
   int selection_start_ = 0, selection_length_ = 0;
   std::function<void(bool)> on_composed_;
 };
@@ -310,6 +317,9 @@ class TWindowWidget : public QWidget {
   void closeEvent(QCloseEvent* event) override { view_.CloseRequested(*event); }
   bool event(QEvent* event) override {
     const bool handled = QWidget::event(event);
+    // A new theme: the system colours are taken again, and each text is made readable on its
+    // background from the layout's colours, not from what the last theme made of them.
+    if (event->type() == QEvent::ApplicationPaletteChange) view_.ApplyAll();
     // The window manager adds its frame after the window is shown; the
     // designed size is the outer one, frame included.
     if (event->type() == QEvent::Move || event->type() == QEvent::Resize) view_.FitOuterSize();
@@ -437,6 +447,10 @@ void TFormView::Show() {
 }
 
 void TFormView::Close() { window_->close(); }
+
+void TFormView::ApplyAll() {
+  for (auto& peer : peers_) peer->Apply();
+}
 
 void TFormView::CloseRequested(QCloseEvent& event) {
   TCloseAction action = caHide;

@@ -56,6 +56,8 @@ class TFormView {
   void Build(TControl& control, QWidget* parent);
   void BuildTabChain(const TWinControl& parent);
   void CloseRequested(QCloseEvent& event);
+  // Every control's properties onto its widget again.
+  void ApplyAll();
   void FitOuterSize();
 
   TForm& form_;

@@ -519,7 +519,6 @@ TEST_F(WortwiseReg, ADamagedStoreIsNamedAndLeftAlone) {
   EXPECT_EQ(ReadBytes(db_), "not a store at all");
 }
 
-// A store another program holds locked cannot be read; what it may hold is not "not found".
 // A query whose output cannot be written (a full disk) fails instead of saying nothing.
 TEST_F(WortwiseReg, OutputThatCannotBeWrittenIsAFailure) {
   Seed();
@@ -540,6 +539,7 @@ TEST_F(WortwiseReg, OutputThatCannotBeWrittenIsAFailure) {
   EXPECT_EQ(ReadBytes(err_file), "ERROR: The output could not be written.\n");
 }
 
+// A store another program holds locked cannot be read; what it may hold is not "not found".
 TEST_F(WortwiseReg, ADeletionFromAStoreThatCannotBeReadFails) {
   Seed();
   const std::string file = root_ + "/changes.reg";

@@ -379,28 +379,42 @@ TEST_F(WindowTest, ATextThatIsNoNumberShowsTheErrorBoxAndTheWindowGoesOn) {
 }
 
 // The result boxes keep their aqua and the credit line its black, which a dark theme's light
-// text and dark window would not let anyone read.
+// text and dark window would not let anyone read; a theme chosen while the window is open counts
+// as much, both ways.
 TEST_F(WindowTest, UnderADarkThemeEveryFigureAndCaptionReads) {
-  const QPalette before = QApplication::palette();
-  QPalette dark = before;
+  const QPalette light = QApplication::palette();
+  QPalette dark = light;
   const QColor light_text(0xfc, 0xfc, 0xfc);
   dark.setColor(QPalette::Window, QColor(0x23, 0x26, 0x29));
   dark.setColor(QPalette::WindowText, light_text);
   dark.setColor(QPalette::Base, QColor(0x1b, 0x1e, 0x20));
   dark.setColor(QPalette::Text, light_text);
-  QApplication::setPalette(dark);
-  Open();
   const auto active = [this](const char* name, QPalette::ColorRole role) {
     return view->Widget(name)->palette().color(QPalette::Active, role);
   };
-  EXPECT_EQ(active("EditBU1", QPalette::Base), QColor(0, 255, 255));
-  EXPECT_EQ(active("EditBU1", QPalette::Text), QColor(Qt::black));
-  EXPECT_EQ(active("EditABV", QPalette::Text), QColor(Qt::black));
-  EXPECT_EQ(active("EditOG", QPalette::Text), light_text) << "the theme's own pair stays";
-  EXPECT_EQ(active("Label19", QPalette::WindowText), QColor(Qt::white));
-  EXPECT_EQ(active("Label1", QPalette::WindowText), light_text);
+  const auto choose = [](const QPalette& theme) {
+    QApplication::setPalette(theme);
+    QCoreApplication::processEvents();  // the widgets learn of it from posted events
+  };
+  for (const bool at_start : {true, false}) {
+    SCOPED_TRACE(at_start ? "dark at the start" : "dark chosen while open");
+    view.reset();
+    if (at_start) choose(dark);
+    Open();
+    if (!at_start) choose(dark);
+    EXPECT_EQ(active("EditBU1", QPalette::Base), QColor(0, 255, 255));
+    EXPECT_EQ(active("EditBU1", QPalette::Text), QColor(Qt::black));
+    EXPECT_EQ(active("EditABV", QPalette::Text), QColor(Qt::black));
+    EXPECT_EQ(active("EditOG", QPalette::Text), light_text) << "the theme's own pair stays";
+    EXPECT_EQ(active("Label19", QPalette::WindowText), QColor(Qt::white));
+    EXPECT_EQ(active("Label1", QPalette::WindowText), light_text);
+
+    choose(light);
+    EXPECT_EQ(active("Label19", QPalette::WindowText), QColor(Qt::black)) << "light again";
+    EXPECT_EQ(active("Label1", QPalette::WindowText), light.color(QPalette::WindowText));
+    EXPECT_EQ(active("EditOG", QPalette::Text), light.color(QPalette::Text));
+  }
   view.reset();
-  QApplication::setPalette(before);
 }
 
 // An input method composing over a selected figure (Tab selects a box's text): the box changes
@@ -431,6 +445,16 @@ TEST_F(WindowTest, AnInputMethodChangesTheBoxOnlyWhenItCommits) {
   EXPECT_EQ(Box("EditVol")->Text(), "12");
   EXPECT_EQ(line->text(), "12");
   EXPECT_EQ(line->selectedText(), "1");
+
+  // One character committed while the next is composed, then that one given up: the first
+  // stays, as typed.
+  line->selectAll();
+  compose("1", {});
+  compose("5", "1");
+  EXPECT_EQ(Box("EditVol")->Text(), "1");
+  compose({}, {});
+  EXPECT_EQ(Box("EditVol")->Text(), "1");
+  EXPECT_EQ(line->text(), "1");
   EXPECT_TRUE(boxes.shown.empty()) << boxes.Texts().front();
 }
 

@@ -527,9 +527,6 @@ TEST_F(WindowTest, TheMouseOverABoxBringsUpItsHint) {
   }
 }
 
-// A result box is too narrow for its figure; its tooltip gives the whole of
-// it, and follows every new figure. A box's name is what it is, without the
-// unit.
 // A high-contrast scheme's white text on black: the result boxes keep their aqua and the credit
 // line its black, so their text turns black and white where it would not read.
 TEST_F(WindowTest, UnderAHighContrastSchemeEveryFigureAndCaptionReads) {
@@ -552,6 +549,9 @@ TEST_F(WindowTest, UnderAHighContrastSchemeEveryFigureAndCaptionReads) {
   EXPECT_EQ(PaintOf(Handle("Label1"), WM_CTLCOLORSTATIC).text, RGB(255, 255, 255));
 }
 
+// A result box is too narrow for its figure; its tooltip gives the whole of
+// it, and follows every new figure. A box's name is what it is, without the
+// unit.
 TEST_F(WindowTest, AResultsTooltipCarriesItsWholeFigure) {
   Open();
   auto tip = [&](const char* name) { return TooltipOf(window->Tooltip(), Handle(name)); };
