@@ -206,38 +206,33 @@ void TIniOut::LoadFromRegistry() {
 void TIniOut::SaveToRegistry() {
   // Nothing changed since the load: writing the texts it read back would only undo what another
   // window of the program saved in the meantime, and so would the defaults of the figures it
-  // did not find, where the other window saved those since.
+  // did not find, where the other window saved those since. Such a save writes only those
+  // figures, and only where the store still has none, looked at under the save's lock: a window
+  // saving at the same moment either has written its figure already, and it stays, or waits,
+  // and writes over this.
+  bool unchanged = false;
   if (read_ && read_->root == registry_root_ && read_->lines == ItemLines(*items_)) {
-    bool unchanged = true;
+    unchanged = true;
     ForEachItem(*this, true, [this, &unchanged](TRegistry&, const Item& item) {
       const bool so_far = std::exchange(unchanged, false);  // stays false if this line fails
       const auto read = read_->texts.find(item.line);
       unchanged = so_far && read != read_->texts.end() &&
                   PropertyToText(item.target, item.property) == read->second;
     });
-    if (unchanged) {
-      if (read_->taken.size() == read_->texts.size()) return;
-      // The store is looked at under the save's lock: a window saving at the same moment
-      // either has written its figure already, and it stays, or waits, and writes over this.
-      ForEachItem(*this, true, [this](TRegistry& registry, const Item& item) {
-        if (read_->taken.count(item.line) != 0) return;
-        if (registry.OpenKey(item.key_path, true) && !registry.ValueExists(item.value_name)) {
-          registry.WriteString(item.value_name, PropertyToText(item.target, item.property));
-        }
-      });
-      return;
-    }
+    if (unchanged && read_->taken.size() == read_->texts.size()) return;
   }
-  ForEachItem(*this, true, [this](TRegistry& registry, const Item& item) {
+  ForEachItem(*this, true, [this, unchanged](TRegistry& registry, const Item& item) {
+    if (unchanged && read_->taken.count(item.line) != 0) return;
     const auto unread = unread_.find(item.line);
     if (unread != unread_.end() && PropertyToText(item.target, item.property) == unread->second) {
       return;
     }
-    if (registry.OpenKey(item.key_path, true)) {
-      registry.WriteString(item.value_name, PropertyToText(item.target, item.property));
-    }
+    if (!registry.OpenKey(item.key_path, true)) return;
+    if (unchanged && registry.ValueExists(item.value_name)) return;
+    registry.WriteString(item.value_name, PropertyToText(item.target, item.property));
   });
-  read_.reset();  // the store holds this save's texts now, or not the ones read
+  // Otherwise the store holds this save's texts now, or not the ones read.
+  if (!unchanged) read_.reset();
 }
 
 }  // namespace wortwise

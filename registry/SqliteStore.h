@@ -91,6 +91,8 @@ class SqliteStore final : public RegistryStore {
   void Probe();
   // Reads every key and value into memory; inside a transaction when there is one.
   Check LoadMirror();
+  // The checks of the open connection's file, then its whole content, in one read.
+  Check CheckAndLoad();
   bool OpenConnection(bool create);
   void CloseConnection();
   Check CheckSchema();

@@ -322,6 +322,14 @@ SqliteStore::Check SqliteStore::LoadMirror() {
   return Check::Ok;
 }
 
+SqliteStore::Check SqliteStore::CheckAndLoad() {
+  // One read transaction for the checks and the whole content: one lock, one consistent state.
+  Check check = Exec("BEGIN") ? CheckSchema() : Check::Error;
+  if (check == Check::Ok) check = LoadMirror();
+  if (!sqlite3_get_autocommit(db_)) Exec("COMMIT");
+  return check;
+}
+
 void SqliteStore::Probe() {
   if (file_.empty()) {
     state_ = State::Absent;
@@ -331,11 +339,7 @@ void SqliteStore::Probe() {
     state_ = Exists(file_) ? State::Unavailable : State::Absent;
     return;
   }
-  // One read transaction for the checks and the whole content: one lock, one consistent state.
-  Check check = Exec("BEGIN") ? CheckSchema() : Check::Error;
-  if (check == Check::Ok) check = LoadMirror();
-  if (!sqlite3_get_autocommit(db_)) Exec("COMMIT");
-  switch (check) {
+  switch (CheckAndLoad()) {
     case Check::Ok:
       state_ = State::Ready;
       break;
@@ -386,9 +390,7 @@ bool SqliteStore::DropMemory() {
 
 bool SqliteStore::StillDamaged() {
   if (!OpenConnection(false)) return false;
-  Check check = Exec("BEGIN") ? CheckSchema() : Check::Error;
-  if (check == Check::Ok) check = LoadMirror();
-  if (!sqlite3_get_autocommit(db_)) Exec("COMMIT");
+  const Check check = CheckAndLoad();
   CloseConnection();
   mirrored_ = false;
   return check == Check::Unreadable;

@@ -131,6 +131,11 @@ constexpr SystemColorRow kSystemColors[] = {
     {24, QPalette::ToolTipBase},      // clInfoBk
 };
 
+// An RGB colour (no system colour) as Qt's.
+QColor ToQColor(TColor color) {
+  return QColor(color & 0xff, (color >> 8) & 0xff, (color >> 16) & 0xff);
+}
+
 }  // namespace
 
 // Sets a role of the widget's palette, leaving the palette alone where it
@@ -150,22 +155,19 @@ void SetColorRole(QWidget& widget, QPalette::ColorRole role, TColor color) {
       palette.setColor(group, role, system.color(group, row->role));
     }
   } else {
-    palette.setColor(role, QColor(color & 0xff, (color >> 8) & 0xff, (color >> 16) & 0xff));
+    palette.setColor(role, ToQColor(color));
   }
   if (!(palette == before)) widget.setPalette(palette);
 }
 
-void KeepReadable(QWidget& widget, QPalette::ColorRole background, QPalette::ColorRole text) {
+void KeepReadable(QWidget& widget) {
   const auto rgb = [](const QColor& c) { return RGBColor(c.red(), c.green(), c.blue()); };
   QPalette palette = widget.palette();
   const QPalette before = palette;
   for (auto group : {QPalette::Active, QPalette::Inactive}) {
-    const QColor shown = palette.color(group, text);
-    const TColor readable = ReadableOn(rgb(shown), rgb(palette.color(group, background)));
-    if (readable != rgb(shown)) {
-      palette.setColor(group, text,
-                       QColor(readable & 0xff, (readable >> 8) & 0xff, (readable >> 16) & 0xff));
-    }
+    const TColor shown = rgb(palette.color(group, widget.foregroundRole()));
+    const TColor readable = ReadableOn(shown, rgb(palette.color(group, widget.backgroundRole())));
+    if (readable != shown) palette.setColor(group, widget.foregroundRole(), ToQColor(readable));
   }
   if (!(palette == before)) widget.setPalette(palette);
 }

@@ -22,9 +22,10 @@ QFont ToQFont(const TFont& font, int pixels_per_inch);
 // counterpart there leaves the role as it is.
 void SetColorRole(QWidget& widget, QPalette::ColorRole role, TColor color);
 
-// Keeps the text role readable over the background role (ReadableOn), in the active and
-// inactive groups only, so that disabled text still looks disabled.
-void KeepReadable(QWidget& widget, QPalette::ColorRole background, QPalette::ColorRole text);
+// Keeps the widget's text (its foreground role) readable over its background role
+// (ReadableOn), in the active and inactive groups only, so that disabled text still looks
+// disabled.
+void KeepReadable(QWidget& widget);
 
 // Sets the widget's font unless it holds that font already.
 void SetFont(QWidget& widget, const QFont& font);

@@ -45,7 +45,9 @@ class TQtPeer : public TControlPeer {
   TControl& Control() const { return control_; }
   QWidget& Widget() const { return widget_; }
 
+  // A peer sets its colour roles first, then calls this.
   virtual void Apply() {
+    KeepReadable(widget_);
     SetFont(widget_, ToQFont(control_.Font(), view_.PixelsPerInch()));
     ApplyText();
     ApplyBounds();
@@ -99,7 +101,6 @@ class TGroupBoxPeer : public TQtPeer {
   }
   void Apply() override {
     SetColorRole(widget_, QPalette::WindowText, control_.Font().Color());
-    KeepReadable(widget_, QPalette::Window, QPalette::WindowText);
     TQtPeer::Apply();
   }
 
@@ -119,7 +120,6 @@ class TLabelPeer : public TQtPeer {
   }
   void Apply() override {
     SetColorRole(widget_, QPalette::WindowText, control_.Font().Color());
-    KeepReadable(widget_, QPalette::Window, QPalette::WindowText);
     TQtPeer::Apply();
   }
 
@@ -230,7 +230,6 @@ class TEditPeer : public TQtPeer {
     line_.setFocusPolicy(edit_.TabStop() ? Qt::StrongFocus : Qt::ClickFocus);
     SetColorRole(widget_, QPalette::Base, control_.Color());
     SetColorRole(widget_, QPalette::Text, control_.Font().Color());
-    KeepReadable(widget_, QPalette::Base, QPalette::Text);
     TQtPeer::Apply();
   }
 
@@ -337,7 +336,7 @@ class TFormPeer : public TQtPeer {
   void Apply() override {
     SetColorRole(widget_, QPalette::Window, control_.Color());
     SetColorRole(widget_, QPalette::WindowText, control_.Font().Color());
-    KeepReadable(widget_, QPalette::Window, QPalette::WindowText);
+    KeepReadable(widget_);
     SetFont(widget_, ToQFont(control_.Font(), view_.PixelsPerInch()));
     ApplyText();
     ApplyBounds();

@@ -211,8 +211,10 @@ class WortwiseReg : public StoreFixture {
     return {static_cast<int>(exit_code), shown(out_file), shown(err_file)};
   }
 #else
-  ToolRun Run(const std::vector<std::string>& args) {
-    const std::string out_file = root_ + "/stdout", err_file = root_ + "/stderr";
+  // Standard output goes to `out_to` when one is given (what it got is then not read back).
+  ToolRun Run(const std::vector<std::string>& args, const std::string& out_to = {}) {
+    const std::string out_file = out_to.empty() ? root_ + "/stdout" : out_to;
+    const std::string err_file = root_ + "/stderr";
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
@@ -227,7 +229,8 @@ class WortwiseReg : public StoreFixture {
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(out_file), ReadBytes(err_file)};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+            out_to.empty() ? ReadBytes(out_file) : std::string(), ReadBytes(err_file)};
   }
 #endif
 
@@ -522,21 +525,9 @@ TEST_F(WortwiseReg, ADamagedStoreIsNamedAndLeftAlone) {
 // A query whose output cannot be written (a full disk) fails instead of saying nothing.
 TEST_F(WortwiseReg, OutputThatCannotBeWrittenIsAFailure) {
   Seed();
-  const std::string err_file = root_ + "/stderr";
-  std::fflush(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int full = ::open("/dev/full", O_WRONLY);
-    const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(full, 1);
-    ::dup2(err, 2);
-    ExecTool(root_, {"query", kWort, "/s"});
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(ReadBytes(err_file), "ERROR: The output could not be written.\n");
+  const ToolRun run = Run({"query", kWort, "/s"}, "/dev/full");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "ERROR: The output could not be written.\n");
 }
 
 // A store another program holds locked cannot be read; what it may hold is not "not found".

@@ -158,15 +158,15 @@ TEST(FontsAndColoursTest, TextTooCloseToItsBackgroundBecomesBlackOrWhite) {
   };
   for (const ReadableCase& c : cases) {
     SCOPED_TRACE(c.what);
-    QWidget widget;
+    QWidget widget;  // its text is its palette's WindowText over Window
     QPalette palette = widget.palette();
-    palette.setColor(QPalette::Base, c.background);
-    palette.setColor(QPalette::Text, c.text);
+    palette.setColor(QPalette::Window, c.background);
+    palette.setColor(QPalette::WindowText, c.text);
     widget.setPalette(palette);
-    KeepReadable(widget, QPalette::Base, QPalette::Text);
-    EXPECT_EQ(widget.palette().color(QPalette::Active, QPalette::Text), c.shown);
-    EXPECT_EQ(widget.palette().color(QPalette::Inactive, QPalette::Text), c.shown);
-    EXPECT_EQ(widget.palette().color(QPalette::Disabled, QPalette::Text), c.text)
+    KeepReadable(widget);
+    EXPECT_EQ(widget.palette().color(QPalette::Active, QPalette::WindowText), c.shown);
+    EXPECT_EQ(widget.palette().color(QPalette::Inactive, QPalette::WindowText), c.shown);
+    EXPECT_EQ(widget.palette().color(QPalette::Disabled, QPalette::WindowText), c.text)
         << "disabled text still looks disabled";
   }
 }
