@@ -780,6 +780,39 @@ TEST_F(WortwiseReg, ExportThenImportIntoAnEmptyStoreGivesTheSameValues) {
   EXPECT_EQ(imported, expected);
 }
 
+// A key line ends at a line break, and a .reg file has no escape for one in a key's name: such a
+// key is named, shown with the break escaped, and the file is not written (an old one stays).
+TEST_F(WortwiseReg, AKeyWhoseNameHoldsALineBreakIsNotExported) {
+  const struct {
+    std::string name, shown;
+  } cases[] = {
+      {"Two\nlines", "Two\\nlines"},
+      {"Two\r\nlines", "Two\\r\\nlines"},
+      {"Ends with\r", "Ends with\\r"},
+  };
+  int store = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    UseFreshStore("line-break-" + std::to_string(++store));
+    {
+      TRegistry registry;
+      ASSERT_TRUE(registry.OpenKey("Software\\Quorvik\\" + c.name + "\\Below", true));
+      registry.WriteString("OG", "1.050");
+    }
+    const std::string file = root_ + "/backup.reg";
+    WriteBytes(file, "the last backup");
+    const ToolRun out = Run({"export", "HKCU\\Software\\Quorvik", file, "/y"});
+    EXPECT_EQ(out.exit_code, 1);
+    EXPECT_NE(out.err.find("ERROR: Cannot export the key "), std::string::npos) << out.err;
+    EXPECT_NE(out.err.find("\\Software\\Quorvik\\" + c.shown +
+                           ": a .reg file cannot hold a line break in a key's name. Nothing was "
+                           "exported.\n"),
+              std::string::npos)
+        << out.err;
+    EXPECT_EQ(ReadBytes(file), "the last backup");
+  }
+}
+
 #ifdef _WIN32
 // A key the user may not open is there all the same: deleting it fails and says why.
 TEST_F(WortwiseReg, AKeyTheUserMayNotOpenIsNotTakenForMissing) {

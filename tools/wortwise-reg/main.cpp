@@ -584,7 +584,16 @@ int Export(const std::vector<std::string>& args) {
   NewFileBeside out(file);
   out.Write(RegFileStart());
   branch->Walk([&](std::string_view path, const std::vector<RegistryValue>& values) {
-    out.Write(FormatRegKey({key.Full() + std::string(path), values}));
+    std::string name = key.Full() + std::string(path);
+    // A key line ends at the line break, and a .reg file has no escape for one in a key's
+    // name: the file would not import, or import as other keys.
+    if (name.find_first_of("\r\n") != std::string::npos) {
+      std::string shown;
+      for (char c : name) shown += c == '\r' ? "\\r" : c == '\n' ? "\\n" : std::string(1, c);
+      throw Failure{"cannot export the key " + shown +
+                    ": a .reg file cannot hold a line break in a key's name. Nothing was exported"};
+    }
+    out.Write(FormatRegKey({std::move(name), values}));
   });
   out.Keep();
   std::cout << "The operation completed successfully.\n";
