@@ -2,10 +2,13 @@
 // every property kind: in the all-properties mode, or in the named mode to one property picked by
 // the input. Whatever the text, nothing crashes, a class property only ever holds an object of
 // its class, an event only a method of its own shape, every object can still be written out as
-// text, and writing out and reading back settles after a few rounds.
+// text, and writing out and reading back settles after a few rounds. Values put straight into
+// the fields, written out and read into fresh objects, are written out as the same text.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -53,6 +56,35 @@ void RequireSettles(TObject& object, const char* what) {
   Fail(what, text);
 }
 
+// The reading against the writing, from values put straight into the fields (not through the
+// reading): every ordinal in its type's range, every set of elements. Read into fresh values,
+// the text written out is written out again.
+void RequireFreshReadsBack(const std::uint8_t* data, std::size_t size) {
+  std::uint8_t b[12] = {};
+  std::memcpy(b, data, std::min(size, sizeof b));
+  TFixtureValues source;
+  source.int8 = static_cast<std::int8_t>(b[0]);
+  source.uint8 = b[1];
+  source.int16 = static_cast<std::int16_t>(b[2] << 8 | b[3]);
+  source.int32 = static_cast<std::int32_t>(static_cast<std::uint32_t>(b[4]) << 24 | b[5]);
+  source.letter = static_cast<std::uint8_t>('A' + b[6] % 26);  // blanks and '|' are cut
+  source.step = static_cast<std::uint8_t>(b[7] % 5);
+  source.rest = static_cast<std::uint8_t>(1 + b[8] % 3);
+  source.ready = b[9] & 1;
+  // msMash is found inside msMashOut, so a set with the second holds the first too.
+  const auto sets = [](std::uint8_t bits) {
+    return static_cast<std::uint8_t>(bits & (1 << msMashOut) ? bits | 1 << msMash : bits);
+  };
+  source.steps = sets(b[10] & 0x1F);
+  source.rests = sets(b[11] & 0x0E);
+  source.dbl = static_cast<std::int8_t>(b[0]) / 4.0;
+  const std::string text = TextOf(source);
+  TFixtureValues fresh;
+  TextToProperty(&fresh, nullptr, text);
+  Require(TextOf(fresh) == text, "values written out read back into fresh values",
+          text + " became " + TextOf(fresh));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -93,5 +125,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RequireSettles(*fixture.detail, "the values' text settles");
   RequireSettles(form.edit->Font(), "the font's text settles");
   CurrentForm = nullptr;
+  RequireFreshReadsBack(data + 2, size - 2);
   return 0;
 }

@@ -38,9 +38,27 @@ void Narrowing(const std::uint8_t* data) {
     return;
   }
   const std::array<std::uint8_t, 6> bytes = narrowed.Bytes();
+  std::uint16_t sign_exponent;
+  std::memcpy(&sign_exponent, raw + 8, 2);
+  const bool normal = (sign_exponent & 0x7FFF) != 0 && (raw[7] & 0x80) != 0;
   if (bytes[0] == 0) {
     Require(bytes == std::array<std::uint8_t, 6>{}, "zero is six zero bytes", AsText(data, 10));
+    // 2^-128 is the smallest 6-byte value; whatever rounds to it or above is no zero.
+    Require(!normal || std::fabs(value) < 0x1p-128L, "only values below the range narrow to 0",
+            AsText(data, 10));
     return;
+  }
+  if (normal) {
+    // The nearest of the 40-bit significands, a tie away from zero, with the sign kept.
+    const long double wide = static_cast<long double>(static_cast<Extended>(narrowed));
+    int binade;
+    std::frexp(value, &binade);
+    const long double half_unit = std::ldexp(1.0L, binade - 41);
+    const long double error = std::fabs(wide - value);
+    Require(std::signbit(wide) == std::signbit(value), "narrowing keeps the sign",
+            AsText(data, 10));
+    Require(error < half_unit || (error == half_unit && std::fabs(wide) > std::fabs(value)),
+            "narrowing rounds to the nearest, a tie away from zero", AsText(data, 10));
   }
   Require(Real48(static_cast<Extended>(narrowed)) == narrowed, "a narrowed value narrows to itself",
           AsText(data, 10));

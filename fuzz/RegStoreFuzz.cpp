@@ -1,6 +1,7 @@
 // .reg files applied to the program's store as wortwise-reg's import applies them: a file that
 // imports leaves in the store every key and value the importing session saw, as a later session
-// reads them back; a file whose import fails leaves nothing. (What the importer makes of the
+// reads them back, and each value written reads back as the file gives it; a file whose import
+// fails leaves nothing. (What the importer makes of the
 // file's text is reg_import's part.)
 
 #include <sqlite3.h>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -98,6 +100,12 @@ bool Apply(TRegistry& registry, const std::vector<RegChange>& changes) {
           Require(std::string(e.what()) == "Failed to set data for '" + change.value.name + "'",
                   "a failed write says which value", e.what());
           return false;
+        }
+        {
+          // The value reads back as the file gives it, zeros and all, under its name in any case.
+          const std::optional<RegistryValue> read = registry.ReadValue(change.value.name);
+          Require(read && read->type == change.value.type && read->data == change.value.data,
+                  "a value written reads back as the file gives it", change.value.name);
         }
         break;
       case RegChange::Kind::DeleteValue:

@@ -1,14 +1,17 @@
 // The store file with its bytes damaged, as another tool, a full disk or a bad sector may leave
 // it. Starting the program over it shows in each remembered box its default, its layout text
-// (a value of another type is passed over), or a text that the file holds; closing the program
-// then saves, and the next start shows exactly what this one showed. The store is the program's
-// own store code over a database in memory; the fault tests cover the file, its syncs and locks.
+// (a value of another type is passed over), or a text the file holds for that box, under its
+// key and value name; closing the program then saves, and the next start shows exactly what
+// this one showed. The store is the program's own store code over a database in memory; the
+// fault tests cover the file, its syncs and locks.
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -18,6 +21,7 @@
 #include "app/WortwiseForm.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/KeptStore.h"
+#include "numeric/AsciiCase.h"
 #include "persist/Fields.h"
 #include "registry/Registry.h"
 #include "registry/RegistryStore.h"
@@ -38,6 +42,7 @@ struct Item {
 // The program's store, kept in memory: every session the form opens finds it under this name.
 constexpr const char* kStore = "/wortwise-fuzz/registry.db";
 fuzz::KeptStore* g_store = nullptr;  // written with the damaged file's bytes
+std::int64_t g_root = 0;             // the key number of the items' root in the store
 std::vector<Item> g_items;
 std::vector<std::string> g_layout;  // each box's text before anything is restored
 
@@ -49,22 +54,65 @@ std::vector<std::string> Shown(TFormWortwiseMain& form) {
   return texts;
 }
 
-// Every text the file holds as a value's data, read the way the store reads it but without it;
-// whatever cannot be read is left out.
-std::set<std::string> TextsInFile() {
-  std::set<std::string> texts;
+// For each remembered box, the texts the file holds under the box's key and value name as text
+// values, found the way the store finds them but without it: key and value names in any ASCII
+// case, the roots at the store's own key numbers. Whatever cannot be read is left out.
+std::vector<std::set<std::string>> TextsInFile() {
+  std::vector<std::set<std::string>> texts(g_items.size());
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(SqliteStore::MemoryUri(kStore).c_str(), &db,
                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+    std::multimap<std::int64_t, std::pair<std::string, std::int64_t>> children;  // by parent
     sqlite3_stmt* query = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           "SELECT key_id, name, type, data FROM reg_values ORDER BY key_id, rowid",
-                           -1, &query, nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, "SELECT id, parent, name FROM reg_keys", -1, &query, nullptr) ==
+        SQLITE_OK) {
       while (sqlite3_step(query) == SQLITE_ROW) {
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(query, 2));
+        children.emplace(
+            sqlite3_column_int64(query, 1),
+            std::make_pair(AsciiLowerCopy(name ? name : ""), sqlite3_column_int64(query, 0)));
+      }
+    }
+    sqlite3_finalize(query);
+    std::vector<std::set<std::int64_t>> keys(g_items.size());
+    for (std::size_t i = 0; i < g_items.size(); ++i) {
+      std::set<std::int64_t> at = {g_root};
+      std::string_view path = g_items[i].key;
+      while (!path.empty() && !at.empty()) {
+        const std::size_t cut = std::min(path.find('\\'), path.size());
+        const std::string part = AsciiLowerCopy(path.substr(0, cut));
+        path.remove_prefix(std::min(cut + 1, path.size()));
+        std::set<std::int64_t> next;
+        for (const std::int64_t key : at) {
+          const auto [first, last] = children.equal_range(key);
+          for (auto it = first; it != last; ++it) {
+            if (it->second.first == part) next.insert(it->second.second);
+          }
+        }
+        at = std::move(next);
+      }
+      keys[i] = std::move(at);
+    }
+    if (sqlite3_prepare_v2(db, "SELECT key_id, name, type, data FROM reg_values", -1, &query,
+                           nullptr) == SQLITE_OK) {
+      while (sqlite3_step(query) == SQLITE_ROW) {
+        const std::int64_t type = sqlite3_column_int64(query, 2);
         const void* bytes = sqlite3_column_blob(query, 3);
         const int size = sqlite3_column_bytes(query, 3);
+        // An empty value reads as the empty text whatever its type; others only as text.
+        if (size > 0 && type != static_cast<std::int64_t>(RegistryType::String) &&
+            type != static_cast<std::int64_t>(RegistryType::ExpandString)) {
+          continue;
+        }
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(query, 1));
         std::string data(bytes ? static_cast<const char*>(bytes) : "", bytes ? size : 0);
-        texts.insert(data.substr(0, data.find('\0')));
+        data.resize(std::min(data.find('\0'), data.size()));
+        for (std::size_t i = 0; i < g_items.size(); ++i) {
+          if (keys[i].count(sqlite3_column_int64(query, 0)) != 0 &&
+              AsciiLowerCopy(name ? name : "") == AsciiLowerCopy(g_items[i].value)) {
+            texts[i].insert(data);
+          }
+        }
       }
     }
     sqlite3_finalize(query);
@@ -78,6 +126,8 @@ std::set<std::string> TextsInFile() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Every session of the program opens the store in memory, through the store's own code.
   g_store = new fuzz::KeptStore(kStore);
+  g_root =
+      static_cast<std::int64_t>(SqliteStore::InMemory(kStore)->RootKey(RegistryRoot::CurrentUser));
   SetRegistryStoreSource(
       []() -> std::unique_ptr<RegistryStore> { return SqliteStore::InMemory(kStore); });
   SetErrorDisplay([](const std::string&, const std::string&) {});
@@ -106,14 +156,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   g_store->Put(data, size);
-  const std::set<std::string> stored = TextsInFile();
+  const std::vector<std::set<std::string>> stored = TextsInFile();
 
   std::unique_ptr<TFormWortwiseMain> form = CreateMainForm();
   const std::vector<std::string> shown = Shown(*form);
   for (std::size_t i = 0; i < g_items.size(); ++i) {
     Require(shown[i] == g_items[i].default_text || shown[i] == g_layout[i] ||
-                stored.count(shown[i]) != 0,
-            "a box shows its default, its layout text or a text the file holds", shown[i]);
+                stored[i].count(shown[i]) != 0,
+            "a box shows its default, its layout text or the text the file holds for it",
+            g_items[i].box + ": " + shown[i]);
   }
   form->Close();
   form.reset();

@@ -1,9 +1,12 @@
-// Any text either becomes a number or is refused with the message the user is shown, and a
-// number shown with its 15 digits reads back to the same text.
+// Any text either becomes a number or is refused with the message the user is shown; a number
+// read is the one the text writes, as the C library reads it, within a few units of its last
+// place; and a number shown with its 15 digits reads back to the same text.
 
+#include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +28,34 @@ std::string RefusalOf(std::string_view text) {
   return "'" + std::string(text) + std::string(kTail);
 }
 
+// The same text as glibc reads it (correctly rounded, in the C locale the harness runs in), or
+// nothing where it reads the text otherwise or not to its end.
+std::optional<long double> LibraryReading(std::string_view text, char separator) {
+  std::string plain(text);
+  plain.erase(0, plain.find_first_not_of(' '));
+  plain.erase(plain.find_last_not_of(' ') + 1);
+  for (char& c : plain) {
+    if (c == separator) c = '.';
+  }
+  if (plain.empty()) return std::nullopt;
+  // The reading's own rule: a scale (exponent less fraction digits) of -5120 or below gives 0
+  // at once, where glibc may find a number in range.
+  const std::size_t point = plain.find('.');
+  const std::size_t mark = plain.find_first_of("eE");
+  if (point != std::string::npos) {
+    const long fraction_digits =
+        static_cast<long>((mark == std::string::npos ? plain.size() : mark) - point - 1);
+    const long exponent =
+        mark == std::string::npos ? 0 : std::strtol(&plain[mark + 1], nullptr, 10);
+    if (exponent - fraction_digits <= -5120) return std::nullopt;
+  }
+  char* end = nullptr;
+  errno = 0;
+  const long double value = std::strtold(plain.c_str(), &end);
+  if (end != plain.c_str() + plain.size()) return std::nullopt;
+  return value;
+}
+
 // Refusals are checked through the reading that does not raise: a raise costs the sanitizers a
 // system call, and most inputs are refused. Accepted texts go through the raising reading too.
 void Check(std::string_view text) {
@@ -38,6 +69,13 @@ void Check(std::string_view text) {
   Require(static_cast<long double>(TextToExtended(text)) == static_cast<long double>(value),
           "both readings give the same value", text);
   Require(std::isfinite(static_cast<long double>(value)), "a converted value is finite", text);
+  // Each step of the reading rounds, a few units of the 64-bit significand in all; a digit lost
+  // or misplaced is far more. Below the normal range only the absolute error is bounded.
+  if (const std::optional<long double> reference = LibraryReading(text, DecimalSeparator())) {
+    const long double error = std::fabs(static_cast<long double>(value) - *reference);
+    Require(error <= std::fabs(*reference) * 0x1p-52L || error <= 0x1p-16382L,
+            "a converted value is the number the text writes", text);
+  }
 
   const std::string shown = ExtendedToText(value);
   const std::optional<Extended> again = TryTextToExtended(shown);
