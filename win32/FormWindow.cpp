@@ -149,11 +149,14 @@ class TWin32Peer : public TControlPeer {
   }
 
   // Gives the window `proc` in front of its own; the peer is the window's
-  // user data.
-  void Subclass(WNDPROC proc) {
+  // user data. Put in with the W functions, `proc` makes the window a Unicode
+  // one; with the A functions (`ansi`) it stays the ANSI window it was made,
+  // and `proc` passes its messages on with CallWindowProcA.
+  void Subclass(WNDPROC proc, bool ansi = false) {
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    base_proc_ = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc)));
+    const auto wanted = reinterpret_cast<LONG_PTR>(proc);
+    base_proc_ = reinterpret_cast<WNDPROC>(ansi ? SetWindowLongPtrA(hwnd_, GWLP_WNDPROC, wanted)
+                                                : SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, wanted));
   }
 
   // Each property is passed on only when the window does not show it yet:
@@ -262,6 +265,40 @@ class TEditPeer : public TWin32Peer {
 
   // The box reported a change of its text that the model did not make.
   void UserChanged() { edit_.UserEdit(WindowText(hwnd_)); }
+
+  // Whether `message` pastes into the box: WM_PASTE (Ctrl+V, the context
+  // menu's Paste), or Shift+Insert, which the EDIT pastes on without one.
+  // A result box is left to the EDIT, which pastes nothing into it.
+  bool Pastes(UINT message, WPARAM w) const {
+    if (edit_.ReadOnly()) return false;
+    return message == WM_PASTE ||
+           (message == WM_KEYDOWN && w == VK_INSERT && GetKeyState(VK_SHIFT) < 0);
+  }
+
+  // A one-line box takes what is pasted into it up to its first line break,
+  // as the Qt window's boxes do: a cell or a line copied elsewhere brings its
+  // line end along. The EDIT itself cuts only at a line feed, and a carriage
+  // return alone would make the figure no number and be saved with it. An
+  // empty clipboard changes nothing.
+  void Paste() {
+    if (!OpenClipboard(hwnd_)) return;
+    bool found = false;
+    std::wstring line;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+      if (const auto* text = static_cast<const wchar_t*>(GlobalLock(data))) {
+        found = true;
+        // Another program's memory: read no further than it reaches, ended or not.
+        const wchar_t* const last = text + GlobalSize(data) / sizeof(wchar_t);
+        const wchar_t* end = text;
+        while (end != last && *end != L'\0' && *end != L'\r' && *end != L'\n') ++end;
+        line.assign(text, end);
+        GlobalUnlock(data);
+      }
+    }
+    CloseClipboard();
+    // As the EDIT's own paste: undoable, cut at the box's limit, one EN_CHANGE.
+    if (found) SendMessageW(hwnd_, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(line.c_str()));
+  }
 
   // The box's name for screen readers and its tooltip, once the window has
   // been painted: nobody can hover over a box or read it out before that.
@@ -432,6 +469,8 @@ void TFormWindow::Build(TControl& control, HWND parent) {
                    ES_AUTOHSCROLL | (edit->TabStop() ? WS_TABSTOP : 0) |
                        (edit->ReadOnly() ? ES_READONLY : 0),
                    WS_EX_CLIENTEDGE);
+      // For its pastes; an ANSI window still, as every box is.
+      peer->Subclass(&EditProc, true);
       peers_.push_back(std::move(peer));
     } else if (auto* box = dynamic_cast<TGroupBox*>(child)) {
       auto peer = std::make_unique<TWin32Peer>(*box, *this);
@@ -678,6 +717,13 @@ LRESULT CALLBACK TFormWindow::GroupBoxProc(HWND hwnd, UINT message, WPARAM w, LP
     result = CallWindowProcW(peer->BaseProc(), hwnd, message, w, l);
   });
   return result;
+}
+
+LRESULT CALLBACK TFormWindow::EditProc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
+  auto* peer = reinterpret_cast<TEditPeer*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!peer->Pastes(message, w)) return CallWindowProcA(peer->BaseProc(), hwnd, message, w, l);
+  CatchAll([&] { peer->Paste(); });
+  return 0;
 }
 
 LRESULT TFormWindow::WindowProc(UINT message, WPARAM w, LPARAM l) {

@@ -22,8 +22,10 @@ class TLabelPeer;
 // top-level window, group boxes BUTTON group boxes, labels STATIC, edit boxes
 // EDIT. The models stay the truth: the windows show what the models hold, and
 // an edit box's change notification (EN_CHANGE) tells its model of every
-// change the user makes to its text. Each edit box's hint is its tooltip, and
-// names it for screen readers through a hidden label just before it.
+// change the user makes to its text. A paste into an input box keeps what
+// comes before the pasted text's first line break. Each edit box's hint is
+// its tooltip, and names it for screen readers through a hidden label just
+// before it.
 //
 // Texts are single-byte texts of the system's ANSI code page all the way:
 // the windows are ANSI windows, read with GetWindowTextA and written with
@@ -72,6 +74,7 @@ class TFormWindow {
   friend class TLabelPeer;
   static LRESULT CALLBACK StaticWindowProc(HWND hwnd, UINT message, WPARAM w, LPARAM l);
   static LRESULT CALLBACK GroupBoxProc(HWND hwnd, UINT message, WPARAM w, LPARAM l);
+  static LRESULT CALLBACK EditProc(HWND hwnd, UINT message, WPARAM w, LPARAM l);
   LRESULT WindowProc(UINT message, WPARAM w, LPARAM l);
   // WM_COMMAND and the colour requests of the children, whichever of the
   // windows they reach first.

@@ -13,6 +13,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -129,6 +130,11 @@ class WindowTest : public ::testing::Test {
     memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
     GlobalUnlock(memory);
     SetClipboardData(CF_TEXT, memory);
+    CloseClipboard();
+  }
+  void ClearClipboard() {
+    ASSERT_TRUE(OpenClipboard(window->Handle()));
+    EmptyClipboard();
     CloseClipboard();
   }
   std::string Clipboard() {
@@ -694,6 +700,90 @@ TEST_F(WindowTest, TheEndOfTheSessionSavesLikeAClose) {
     EXPECT_EQ(SessionEnding(), c.ends);
     SetSessionEnding(false);
     EXPECT_EQ(Remembered("EditOG"), c.ends ? c.typed : "1.050");
+  }
+}
+
+// ---- A paste is one line: what comes before its first line break.
+
+TEST_F(WindowTest, APasteKeepsWhatComesBeforeItsFirstLineBreak) {
+  enum class By { CtrlV, ShiftInsert, Menu };
+  struct Case {
+    const char* what;
+    By by;
+    const char* held;  // the box's text before the paste
+    int from, to;      // the selection the paste replaces
+    std::optional<std::string> clipboard;
+    std::string shown;  // and what the box and the model hold after it
+    std::vector<std::string> messages = {};
+  };
+  // The EDIT control's own limit, which a long paste meets.
+  const int limit = [&] {
+    Open();
+    return int(SendMessageA(Handle("EditOG"), EM_GETLIMITTEXT, 0, 0));
+  }();
+  const std::string long_figure = "1." + std::string(std::size_t(limit), '0');
+  const Case cases[] = {
+      {"CR LF", By::CtrlV, "1.050", 0, -1, "1.055\r\n", "1.055"},
+      {"LF", By::CtrlV, "1.050", 0, -1, "1.055\n", "1.055"},
+      {"CR alone", By::CtrlV, "1.050", 0, -1, "1.055\r", "1.055"},
+      {"CR then more", By::CtrlV, "1.050", 0, -1, "1.055\r1.060", "1.055"},
+      {"CR alone, Shift+Insert", By::ShiftInsert, "1.050", 0, -1, "1.055\r", "1.055"},
+      {"CR alone, the menu's Paste", By::Menu, "1.050", 0, -1, "1.055\r", "1.055"},
+      {"into the middle of a figure, the same digit beside it", By::CtrlV, "1.055", 3, 4, "6\r7",
+       "1.065"},
+      {"a line break first: the selection goes", By::CtrlV, "1.055", 4, 5, "\r7", "1.05"},
+      {"no line break", By::CtrlV, "1.050", 0, -1, "1.048", "1.048"},
+      {"no line break, Shift+Insert", By::ShiftInsert, "1.050", 0, -1, "1.048", "1.048"},
+      // The box's whole text then is too long a figure for the model, which says so plainly.
+      {"longer than the box takes",
+       By::CtrlV,
+       "1.050",
+       0,
+       -1,
+       long_figure + "\r5",
+       long_figure.substr(0, std::size_t(limit)),
+       {"Format result longer than 4096 characters."}},
+      {"an empty clipboard changes nothing", By::CtrlV, "1.050", 0, -1, std::nullopt, "1.050"},
+      {"an empty clipboard, the menu's Paste", By::Menu, "1.050", 0, -1, std::nullopt, "1.050"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reopen();
+    form->EditOG->SetText(c.held);
+    boxes.shown.clear();  // what the figure saved by the row before brought up at the start
+    HWND og = Handle("EditOG");
+    SetFocus(og);
+    SendMessageA(og, EM_SETSEL, c.from, c.to);
+    if (c.clipboard) {
+      SetClipboard(*c.clipboard);
+    } else {
+      ClearClipboard();
+    }
+    switch (c.by) {
+      case By::CtrlV:
+        Char(0x16);
+        break;
+      case By::ShiftInsert: {
+        BYTE keys[256];
+        GetKeyboardState(keys);
+        keys[VK_SHIFT] = keys[VK_LSHIFT] = 0x80;
+        SetKeyboardState(keys);
+        Key(VK_INSERT);
+        keys[VK_SHIFT] = keys[VK_LSHIFT] = 0;
+        SetKeyboardState(keys);
+        break;
+      }
+      case By::Menu:
+        // What the box's context menu sends for its Paste.
+        SendMessageA(og, WM_PASTE, 0, 0);
+        ProcessPendingMessages();
+        break;
+    }
+    EXPECT_EQ(TextOf(og), c.shown);
+    EXPECT_EQ(Box("EditOG")->Text(), c.shown);
+    EXPECT_EQ(boxes.Texts(), c.messages);
+    SendMessageA(window->Handle(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(Remembered("EditOG"), c.shown) << "at the next start";
   }
 }
 
