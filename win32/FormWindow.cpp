@@ -263,8 +263,16 @@ class TEditPeer : public TWin32Peer {
     ApplyHint();
   }
 
-  // The box reported a change of its text that the model did not make.
-  void UserChanged() { edit_.UserEdit(WindowText(hwnd_)); }
+  // The box reported a change of its text that the model did not make: the
+  // user's, or automation's (WM_SETTEXT, EM_REPLACESEL). A result box is
+  // nobody's to change, and puts its figure back, as in the Qt window.
+  void UserChanged() {
+    if (edit_.ReadOnly()) {
+      ApplyText();
+      return;
+    }
+    edit_.UserEdit(WindowText(hwnd_));
+  }
 
   // Whether `message` pastes into the box: WM_PASTE (Ctrl+V, the context
   // menu's Paste), or Shift+Insert, which the EDIT pastes on without one.

@@ -22,7 +22,8 @@ class TLabelPeer;
 // top-level window, group boxes BUTTON group boxes, labels STATIC, edit boxes
 // EDIT. The models stay the truth: the windows show what the models hold, and
 // an edit box's change notification (EN_CHANGE) tells its model of every
-// change the user makes to its text. A paste into an input box keeps what
+// change the user makes to its text; a result box puts its figure back
+// whatever another program writes into it. A paste into an input box keeps what
 // comes before the pasted text's first line break. Each edit box's hint is
 // its tooltip, and names it for screen readers through a hidden label just
 // before it.

@@ -502,6 +502,41 @@ TEST_F(WindowTest, ResultBoxesIgnoreTypingButCopyTheirText) {
   EXPECT_TRUE(boxes.shown.empty());
 }
 
+// Automation (a screen reader's or a test tool's) writes a box's text with WM_SETTEXT: into an
+// input box it is the user's figure, a result box keeps its own.
+TEST_F(WindowTest, TextWrittenFromOutsideReachesAnInputBoxButNoResult) {
+  struct Case {
+    const char* what;
+    const char* name;
+    const char* text;
+    bool reaches;  // the model takes the text, else the box keeps its figure
+  };
+  const Case cases[] = {
+      {"an input box", "EditOG", "1.060", true},
+      {"the alcohol", "EditABV", "99", false},
+      {"the efficiency, whose change handler works out the bitterness", "EditEfficiency", "99",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reopen();
+    const Figures before = Shown();
+    const std::string held = Box(c.name)->Text();
+    HWND box = Handle(c.name);
+    SendMessageA(box, WM_SETTEXT, 0, LPARAM(c.text));
+    ProcessPendingMessages();
+    const std::string expected = c.reaches ? c.text : held;
+    EXPECT_EQ(TextOf(box), expected);
+    EXPECT_EQ(Box(c.name)->Text(), expected);
+    if (c.reaches) {
+      EXPECT_NE(Shown().at("EditABV"), before.at("EditABV"));
+    } else {
+      EXPECT_EQ(Shown(), before);
+    }
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{});
+  }
+}
+
 // The tooltip hears of the mouse through the window's own message handling: a
 // move over a box, taken from the queue, brings up that box's hint.
 TEST_F(WindowTest, TheMouseOverABoxBringsUpItsHint) {
