@@ -12,6 +12,9 @@ constexpr const char* kApplicationClass = "TApplication";
 bool g_session_ending = false;
 
 LRESULT CALLBACK ApplicationProc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
+  // The window owns every error box, and lives as long as the program: a
+  // close another program asks for would leave the boxes without an owner.
+  if (message == WM_CLOSE) return 0;
   LRESULT result = 0;
   CatchAll([&] { result = DefWindowProcA(hwnd, message, w, l); });
   return result;

@@ -669,11 +669,13 @@ void TFormWindow::DpiChanged(int dpi, const RECT* suggested) {
 bool TFormWindow::ChildMessage(UINT message, WPARAM w, LPARAM l, LRESULT& result) {
   switch (message) {
     case WM_COMMAND: {
-      TWin32Peer* peer = PeerOf(reinterpret_cast<HWND>(l));
+      // Only a box reports a change of its text. Another program may send
+      // the notification naming any window of ours, a label or a group box.
+      auto* peer = dynamic_cast<TEditPeer*>(PeerOf(reinterpret_cast<HWND>(l)));
       if (peer == nullptr || HIWORD(w) != EN_CHANGE) return false;
       // The model's own assignments it has reported already; the user's
       // changes it learns of here, while this notification is processed.
-      if (!peer->Assigning()) static_cast<TEditPeer*>(peer)->UserChanged();
+      if (!peer->Assigning()) peer->UserChanged();
       result = 0;
       return true;
     }

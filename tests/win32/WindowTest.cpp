@@ -537,6 +537,35 @@ TEST_F(WindowTest, TextWrittenFromOutsideReachesAnInputBoxButNoResult) {
   }
 }
 
+// Another program may send any of our windows any message. A change notification naming a
+// window that is no box (a group box, a label, the window itself) changes nothing, whichever
+// window it is sent to; a close sent to the hidden window that owns the error boxes leaves it,
+// and the next box, in place.
+TEST_F(WindowTest, MessagesFromOutsideToWindowsThatAreNoBoxChangeNothing) {
+  Open();
+  SendMessageA(Handle("EditOG"), WM_SETTEXT, 0, LPARAM("1.060"));
+  ProcessPendingMessages();
+  const Figures before = Shown();
+  for (HWND named : {Handle("GroupBox1"), Handle("Label5"), window->Handle()}) {
+    for (HWND to : {window->Handle(), Handle("GroupBox1")}) {
+      SendMessageA(to, WM_COMMAND, MAKEWPARAM(0, EN_CHANGE), LPARAM(named));
+      ProcessPendingMessages();
+    }
+  }
+  EXPECT_EQ(Box("EditOG")->Text(), "1.060");
+  EXPECT_EQ(TextOf(Handle("EditOG")), "1.060");
+  EXPECT_EQ(Shown(), before);
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{});
+
+  HWND owner = ApplicationWindow();
+  SendMessageA(owner, WM_CLOSE, 0, 0);
+  ProcessPendingMessages();
+  EXPECT_TRUE(IsWindow(owner));
+  SendMessageA(Handle("EditOG"), WM_SETTEXT, 0, LPARAM("x"));
+  ProcessPendingMessages();
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"'x' is not a valid floating point value."});
+}
+
 // The tooltip hears of the mouse through the window's own message handling: a
 // move over a box, taken from the queue, brings up that box's hint.
 TEST_F(WindowTest, TheMouseOverABoxBringsUpItsHint) {
