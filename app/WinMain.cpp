@@ -34,6 +34,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show_command) {
       window.SetOnClosed([] { PostQuitMessage(0); });
       window.Show(show_command);
       exit_code = RunMessageLoop();
+      // Another program may end the loop with a quit of its own while the
+      // window is open: what was typed is saved all the same.
+      if (!window.Closed()) window.CloseAtExit();
     }
     return exit_code;
   } catch (const std::exception& error) {

@@ -61,6 +61,10 @@ class TFormWindow {
   bool Closed() const { return closed_; }
   // Runs once the window has closed.
   void SetOnClosed(std::function<void()> on_closed) { on_closed_ = std::move(on_closed); }
+  // The program ends with the window still open (a quit that another program
+  // posted ended the message loop): the figures are saved as at the end of
+  // the session, with no box to hold up the end.
+  void CloseAtExit() { EndSession(); }
 
   // The window's keyboard handling (Tab, Shift+Tab) for a message taken from
   // the queue; false when the message is not for this window, or not a key

@@ -215,7 +215,7 @@ class TProgram {
   bool started_ = false;
 };
 
-enum class Ending { kCloseMessage, kSystemMenu, kEndOfSession };
+enum class Ending { kCloseMessage, kSystemMenu, kEndOfSession, kQuitFromOutside };
 
 TEST(ProgramTest, WhatIsTypedIsRememberedAndComesBackAtTheNextStart) {
   struct Case {
@@ -245,6 +245,13 @@ TEST(ProgramTest, WhatIsTypedIsRememberedAndComesBackAtTheNextStart) {
        Ending::kEndOfSession,
        // Each further start reports the text until it is mended.
        {"'2x' is not a valid floating point value."}},
+      {"another program posts a quit",
+       "EditTG",
+       "Wort",
+       "TG",
+       "1.014",
+       Ending::kQuitFromOutside,
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -265,6 +272,9 @@ TEST(ProgramTest, WhatIsTypedIsRememberedAndComesBackAtTheNextStart) {
           break;
         case Ending::kEndOfSession:
           EXPECT_EQ(RunCommand("wineboot.exe --end-session"), 0);
+          break;
+        case Ending::kQuitFromOutside:
+          PostMessageA(window, WM_QUIT, 0, 0);
           break;
       }
       EXPECT_TRUE(program.Ended());
