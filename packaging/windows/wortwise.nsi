@@ -76,8 +76,14 @@ Section "Wortwise"
 SectionEnd
 
 Section "Uninstall"
-  Delete "$SMPROGRAMS\Wortwise.lnk"
+  ; Windows keeps a running program's file. Then nothing is taken away, so that the uninstaller
+  ; and its entry are still there once the program is closed.
+  ClearErrors
   Delete "$INSTDIR\wortwise.exe"
+  IfErrors 0 +3
+    MessageBox MB_OK|MB_ICONSTOP "Wortwise is still running. Close it, then uninstall again." /SD IDOK
+    Abort "Wortwise is still running."
+  Delete "$SMPROGRAMS\Wortwise.lnk"
   Delete "$INSTDIR\wortwise-reg.exe"
   Delete "$INSTDIR\uninstall.exe"
   ; Only if nothing else was put there.

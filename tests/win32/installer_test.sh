@@ -54,6 +54,23 @@ else
 fi
 check "the figures are in the registry" "$wine" reg query "$figures_key" /v OG
 
+# Windows keeps a program's file while it runs: uninstalling then takes nothing away, so that the
+# uninstaller and its entry are still there once the program is closed.
+echo "Uninstalling while the program runs:"
+program='Program Files.Wortwise.wortwise\.exe'
+"$wine" "$folder/wortwise.exe" >/dev/null 2>&1 &
+check "the program is up" eventually pgrep -f "$program"
+"$wine" "$folder/uninstall.exe" /S >/dev/null 2>&1
+# It runs from a copy of itself in the temporary folder.
+eventually absent pgrep -f 'nsu.*\.tmp'
+for f in wortwise.exe wortwise-reg.exe uninstall.exe; do
+  check "... leaves $f" test -f "$folder/$f"
+done
+check "... the shortcut" test -f "$shortcut"
+check "... and the uninstall entry" "$wine" reg query "$uninstall_key"
+"$wine" taskkill /im wortwise.exe >/dev/null 2>&1
+check "the program closes" eventually absent pgrep -f "$program"
+
 # The uninstaller copies itself away and runs from there, so this returns at once.
 "$wine" "$folder/uninstall.exe" /S >/dev/null 2>&1
 check "the uninstaller removes the programs" eventually absent test -e "$folder/wortwise.exe"
