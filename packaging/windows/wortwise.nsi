@@ -1,7 +1,8 @@
 ; The Windows installer: wortwise.exe and wortwise-reg.exe under Program Files, a shortcut in
 ; the Start menu for everybody, and an uninstaller listed under Add/Remove Programs. /S installs
 ; and uninstalls without a word. Uninstalling leaves the figures each user has typed, which live
-; in that user's part of the registry (HKEY_CURRENT_USER\Software\Quorvik\Wortwise).
+; in that user's part of the registry (HKEY_CURRENT_USER\Software\Quorvik\Wortwise); while the
+; program runs, it takes nothing away.
 ;
 ;   makensis -DVERSION=2.0.0 -DPROGRAM=.../wortwise.exe -DREGTOOL=.../wortwise-reg.exe \
 ;            -DICON=.../wortwise.ico -DOUTFILE=.../wortwise-2.0.0-setup.exe wortwise.nsi
