@@ -3,7 +3,8 @@
 // (a value of another type is passed over), or a text the file holds for that box, under its
 // key and value name; closing the program then saves, and the next start shows exactly what
 // this one showed. The store is the program's own store code over a database in memory; the
-// fault tests cover the file, its syncs and locks.
+// fault tests cover the file, its syncs and locks. The window is built once; each start puts
+// its boxes back as built and runs its creation handler again, as a new window would.
 
 #include <sqlite3.h>
 
@@ -16,6 +17,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/WortwiseForm.h"
@@ -45,13 +47,32 @@ fuzz::KeptStore* g_store = nullptr;  // written with the damaged file's bytes
 std::int64_t g_root = 0;             // the key number of the items' root in the store
 std::vector<Item> g_items;
 std::vector<std::string> g_layout;  // each box's text before anything is restored
+TFormWortwiseMain* g_form = nullptr;
+std::vector<TEdit*> g_boxes;                             // by item
+std::vector<std::pair<TEdit*, std::string>> g_as_built;  // every box of the window, its text
 
-std::vector<std::string> Shown(TFormWortwiseMain& form) {
+std::vector<std::string> Shown() {
   std::vector<std::string> texts;
-  for (const Item& item : g_items) {
-    texts.push_back(static_cast<TEdit*>(form.FindComponent(item.box))->Text());
-  }
+  texts.reserve(g_boxes.size());
+  for (const TEdit* box : g_boxes) texts.push_back(box->Text());
   return texts;
+}
+
+// A start of the program: every box as the window was built, then its creation handler, whose
+// error would be shown and passed over. Each input starts from the same window, so that what it
+// finds it finds again on its own. Putting a box back runs no calculation, as building the
+// window runs none.
+void Start() {
+  for (auto& [box, text] : g_as_built) {
+    if (box->Text() == text) continue;
+    const TMethod on_change = std::exchange(box->OnChange, TMethod{});
+    box->SetText(text);
+    box->OnChange = on_change;
+  }
+  try {
+    g_form->FormCreate(g_form);
+  } catch (...) {
+  }
 }
 
 // For each remembered box, the texts the file holds under the box's key and value name as text
@@ -149,8 +170,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     }
   }
   form = CreateMainForm();
-  g_layout = Shown(*form);
-  form.reset();
+  for (const Item& item : g_items) {
+    g_boxes.push_back(static_cast<TEdit*>(form->FindComponent(item.box)));
+  }
+  g_layout = Shown();
+  for (int i = 0; i < form->ComponentCount(); ++i) {
+    if (auto* box = dynamic_cast<TEdit*>(form->Component(i)))
+      g_as_built.emplace_back(box, box->Text());
+  }
+  g_form = form.release();
   return 0;
 }
 
@@ -158,19 +186,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   g_store->Put(data, size);
   const std::vector<std::set<std::string>> stored = TextsInFile();
 
-  std::unique_ptr<TFormWortwiseMain> form = CreateMainForm();
-  const std::vector<std::string> shown = Shown(*form);
+  Start();
+  const std::vector<std::string> shown = Shown();
   for (std::size_t i = 0; i < g_items.size(); ++i) {
     Require(shown[i] == g_items[i].default_text || shown[i] == g_layout[i] ||
                 stored[i].count(shown[i]) != 0,
             "a box shows its default, its layout text or the text the file holds for it",
             g_items[i].box + ": " + shown[i]);
   }
-  form->Close();
-  form.reset();
+  g_form->Close();
 
-  form = CreateMainForm();
-  Require(Shown(*form) == shown, "the next start shows what this one showed at close");
-  form.reset();
+  Start();
+  Require(Shown() == shown, "the next start shows what this one showed at close");
   return 0;
 }
