@@ -1,8 +1,11 @@
 // The store file with its bytes damaged, as another tool, a full disk or a bad sector may leave
 // it. Starting the program over it shows in each remembered box its default, its layout text
 // (a value of another type is passed over), or a text the file holds for that box, under its
-// key and value name; closing the program then saves, and the next start shows exactly what
-// this one showed. The store is the program's own store code over a database in memory; the
+// key and value name. Where the store can be read and the file holds one value for the box, or
+// none, the box shows that value's text, its layout text or its default, as the value is.
+// The input may then type a figure into one box (picked by the input's length). Closing the
+// program saves, over a damaged store too, and the next start shows exactly what this one
+// showed at close. The store is the program's own store code over a database in memory; the
 // fault tests cover the file, its syncs and locks. The window is built once; each start puts
 // its boxes back as built and runs its creation handler again, as a new window would.
 
@@ -14,6 +17,8 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <new>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -75,11 +80,25 @@ void Start() {
   }
 }
 
-// For each remembered box, the texts the file holds under the box's key and value name as text
-// values, found the way the store finds them but without it: key and value names in any ASCII
-// case, the roots at the store's own key numbers. Whatever cannot be read is left out.
-std::vector<std::set<std::string>> TextsInFile() {
-  std::vector<std::set<std::string>> texts(g_items.size());
+// What the file holds for one remembered box: under its key path and value name, compared as
+// the store compares names (whole bytes, ASCII letters in any case) with the roots at the
+// store's own key numbers, each value's text as the program reads it, or none for a value of
+// another type. `unique` when no step of the path matches more than one key.
+struct InFile {
+  std::vector<std::optional<std::string>> values;
+  bool unique = true;
+};
+
+std::string Bytes(sqlite3_stmt* query, int column) {
+  const void* bytes = sqlite3_column_blob(query, column);
+  const int size = sqlite3_column_bytes(query, column);
+  return bytes ? std::string(static_cast<const char*>(bytes), static_cast<std::size_t>(size))
+               : std::string();
+}
+
+// Found without the store, by reading the tables straight. Whatever cannot be read is left out.
+std::vector<InFile> ReadFile() {
+  std::vector<InFile> found(g_items.size());
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(SqliteStore::MemoryUri(kStore).c_str(), &db,
                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
@@ -88,10 +107,9 @@ std::vector<std::set<std::string>> TextsInFile() {
     if (sqlite3_prepare_v2(db, "SELECT id, parent, name FROM reg_keys", -1, &query, nullptr) ==
         SQLITE_OK) {
       while (sqlite3_step(query) == SQLITE_ROW) {
-        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(query, 2));
         children.emplace(
             sqlite3_column_int64(query, 1),
-            std::make_pair(AsciiLowerCopy(name ? name : ""), sqlite3_column_int64(query, 0)));
+            std::make_pair(AsciiLowerCopy(Bytes(query, 2)), sqlite3_column_int64(query, 0)));
       }
     }
     sqlite3_finalize(query);
@@ -110,6 +128,7 @@ std::vector<std::set<std::string>> TextsInFile() {
             if (it->second.first == part) next.insert(it->second.second);
           }
         }
+        if (next.size() > 1) found[i].unique = false;
         at = std::move(next);
       }
       keys[i] = std::move(at);
@@ -117,21 +136,21 @@ std::vector<std::set<std::string>> TextsInFile() {
     if (sqlite3_prepare_v2(db, "SELECT key_id, name, type, data FROM reg_values", -1, &query,
                            nullptr) == SQLITE_OK) {
       while (sqlite3_step(query) == SQLITE_ROW) {
+        const std::string name = AsciiLowerCopy(Bytes(query, 1));
         const std::int64_t type = sqlite3_column_int64(query, 2);
-        const void* bytes = sqlite3_column_blob(query, 3);
-        const int size = sqlite3_column_bytes(query, 3);
-        // An empty value reads as the empty text whatever its type; others only as text.
-        if (size > 0 && type != static_cast<std::int64_t>(RegistryType::String) &&
-            type != static_cast<std::int64_t>(RegistryType::ExpandString)) {
-          continue;
+        std::string data = Bytes(query, 3);
+        // An empty value reads as the empty text whatever its type; others only as text, up to
+        // a zero.
+        std::optional<std::string> text;
+        if (data.empty() || type == static_cast<std::int64_t>(RegistryType::String) ||
+            type == static_cast<std::int64_t>(RegistryType::ExpandString)) {
+          data.resize(std::min(data.find('\0'), data.size()));
+          text = std::move(data);
         }
-        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(query, 1));
-        std::string data(bytes ? static_cast<const char*>(bytes) : "", bytes ? size : 0);
-        data.resize(std::min(data.find('\0'), data.size()));
         for (std::size_t i = 0; i < g_items.size(); ++i) {
           if (keys[i].count(sqlite3_column_int64(query, 0)) != 0 &&
-              AsciiLowerCopy(name ? name : "") == AsciiLowerCopy(g_items[i].value)) {
-            texts[i].insert(data);
+              name == AsciiLowerCopy(g_items[i].value)) {
+            found[i].values.push_back(text);
           }
         }
       }
@@ -139,7 +158,7 @@ std::vector<std::set<std::string>> TextsInFile() {
     sqlite3_finalize(query);
   }
   sqlite3_close(db);
-  return texts;
+  return found;
 }
 
 }  // namespace
@@ -149,34 +168,24 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_store = new fuzz::KeptStore(kStore);
   g_root =
       static_cast<std::int64_t>(SqliteStore::InMemory(kStore)->RootKey(RegistryRoot::CurrentUser));
-  SetRegistryStoreSource(
-      []() -> std::unique_ptr<RegistryStore> { return SqliteStore::InMemory(kStore); });
   SetErrorDisplay([](const std::string&, const std::string&) {});
 
+  // The window as built: its creation handler stops at a store that cannot be had.
+  SetRegistryStoreSource([]() -> std::unique_ptr<RegistryStore> { throw std::bad_alloc(); });
   std::unique_ptr<TFormWortwiseMain> form = CreateMainForm();
+  SetRegistryStoreSource(
+      []() -> std::unique_ptr<RegistryStore> { return SqliteStore::InMemory(kStore); });
   const TStringList& lines = form->IniOut1->Items();
   for (int i = 0; i < lines.Count(); ++i) {
     g_items.push_back({ExtractField(lines[i], 0, ';'), ExtractField(lines[i], 2, ';'),
                        ExtractField(lines[i], 3, ';'), ExtractField(lines[i], 4, ';')});
-  }
-  form.reset();
-  // A number value under every name: the restore passes each over, and the layout stays.
-  {
-    TRegistry registry;
-    for (const Item& item : g_items) {
-      registry.CloseKey();
-      if (!registry.OpenKey(item.key, true)) std::abort();
-      registry.WriteValue(item.value, RegistryType::DWord, std::string(4, '\0'));
-    }
-  }
-  form = CreateMainForm();
-  for (const Item& item : g_items) {
-    g_boxes.push_back(static_cast<TEdit*>(form->FindComponent(item.box)));
+    g_boxes.push_back(static_cast<TEdit*>(form->FindComponent(g_items.back().box)));
   }
   g_layout = Shown();
   for (int i = 0; i < form->ComponentCount(); ++i) {
-    if (auto* box = dynamic_cast<TEdit*>(form->Component(i)))
+    if (auto* box = dynamic_cast<TEdit*>(form->Component(i))) {
       g_as_built.emplace_back(box, box->Text());
+    }
   }
   g_form = form.release();
   return 0;
@@ -184,19 +193,41 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   g_store->Put(data, size);
-  const std::vector<std::set<std::string>> stored = TextsInFile();
+  const std::vector<InFile> in_file = ReadFile();
+  const bool readable = TRegistry().StoreProblem().empty();
 
   Start();
-  const std::vector<std::string> shown = Shown();
+  std::vector<std::string> shown = Shown();
   for (std::size_t i = 0; i < g_items.size(); ++i) {
-    Require(shown[i] == g_items[i].default_text || shown[i] == g_layout[i] ||
-                stored[i].count(shown[i]) != 0,
-            "a box shows its default, its layout text or the text the file holds for it",
-            g_items[i].box + ": " + shown[i]);
+    const Item& item = g_items[i];
+    const std::vector<std::optional<std::string>>& values = in_file[i].values;
+    if (readable && in_file[i].unique && values.size() <= 1) {
+      const std::string& expected = values.empty() ? item.default_text
+                                    : values[0]    ? *values[0]
+                                                   : g_layout[i];
+      Require(shown[i] == expected,
+              "a store that can be read gives the box its value's text, its default where it "
+              "has none, its layout text where the value is of another type",
+              item.box + ": " + shown[i] + ", not " + expected);
+    } else {
+      Require(shown[i] == item.default_text || shown[i] == g_layout[i] ||
+                  std::find(values.begin(), values.end(), shown[i]) != values.end(),
+              "a box shows its default, its layout text or a text the file holds for it",
+              item.box + ": " + shown[i]);
+    }
+  }
+  // The user types a figure into one box, or into none.
+  if (const std::size_t typed = size % (g_boxes.size() + 1); typed < g_boxes.size()) {
+    g_boxes[typed]->UserEdit("7");
+    shown[typed] = "7";
   }
   g_form->Close();
 
   Start();
-  Require(Shown() == shown, "the next start shows what this one showed at close");
+  const std::vector<std::string> next = Shown();
+  for (std::size_t i = 0; i < g_items.size(); ++i) {
+    Require(next[i] == shown[i], "the next start shows what this one showed at close",
+            g_items[i].box + ": " + next[i] + ", not " + shown[i]);
+  }
   return 0;
 }

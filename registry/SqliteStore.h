@@ -96,6 +96,9 @@ class SqliteStore final : public RegistryStore {
   bool OpenConnection(bool create);
   void CloseConnection();
   Check CheckSchema();
+  // What a failed check's result code makes of the file: damaged (moved aside at the next write)
+  // or only unavailable for now.
+  Check Failed(int rc) const;
   bool CreateSchema();
   bool BeginWrite();
   bool StartWrite();

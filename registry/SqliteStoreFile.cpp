@@ -57,9 +57,19 @@ constexpr const char* kValuesTable =
     "  data BLOB NOT NULL,"
     "  UNIQUE (key_id, name))";
 
-bool IsDamage(int rc) {
-  rc &= 0xff;
-  return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT;
+// The file header's byte 18: the oldest file format a program must know to write the file (1 for
+// a rollback journal, 2 for WAL). SQLite reads a file with a higher number but takes it as
+// read-only, so that no save would ever land in it. Zero where the file is too short to hold it,
+// as SQLite reads it.
+unsigned WriteVersion(sqlite3* db) {
+  sqlite3_file* file = nullptr;
+  unsigned char version = 0;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+      file == nullptr || file->pMethods == nullptr ||
+      file->pMethods->xRead(file, &version, 1, 18) != SQLITE_OK) {
+    return 0;
+  }
+  return version;
 }
 
 bool Exists(const std::string& path) {
@@ -229,23 +239,47 @@ void SqliteStore::CloseConnection() {
   db_ = nullptr;
 }
 
+SqliteStore::Check SqliteStore::Failed(int rc) const {
+  // Damage is what SQLite finds again at every look, for what the file holds: damaged pages or
+  // no database at all; a plain error, which our fixed statements meet only through the file's
+  // own content (a schema format newer than this SQLite knows, a collation or other name in the
+  // file's schema that it does not know); a size written in the file beyond what SQLite will
+  // allocate or hold ("out of memory", "too big"). A store in memory has no access rights to
+  // refuse it either: "unable to open" there comes from its content (a header cut short). A
+  // lock, the disk or access rights may pass: the file is left where it is.
+  switch (rc & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+    case SQLITE_ERROR:
+    case SQLITE_NOMEM:
+    case SQLITE_TOOBIG:
+      return Check::Unreadable;
+    case SQLITE_CANTOPEN:
+      return memory_ ? Check::Unreadable : Check::Error;
+    default:
+      return Check::Error;
+  }
+}
+
 SqliteStore::Check SqliteStore::CheckSchema() {
   {
     // Cheap on a store of a few pages, and it finds a truncated file before anything trusts it.
     // The full check, not the quick one: an index out of step with its table lets a save add a
     // second row under a name instead of replacing the first, and the next start reads the old.
     Use check(Statement("PRAGMA integrity_check(1)"));
-    if (!check) return IsDamage(sqlite3_errcode(db_)) ? Check::Unreadable : Check::Error;
+    if (!check) return Failed(sqlite3_errcode(db_));
     const int rc = check.Step();
-    if (rc != SQLITE_ROW) return IsDamage(rc) ? Check::Unreadable : Check::Error;
+    if (rc != SQLITE_ROW) return Failed(rc);
     if (check.ColumnBytes(0) != "ok") return Check::Unreadable;
   }
+  // Read under the check's lock: a file that reads well but takes no write is no store of ours.
+  if (WriteVersion(db_) > 2) return Check::Unreadable;
   std::int64_t version = 0;
   {
     Use pragma(Statement("PRAGMA user_version"));
-    if (!pragma) return Check::Error;
+    if (!pragma) return Failed(sqlite3_errcode(db_));
     const int rc = pragma.Step();
-    if (rc != SQLITE_ROW) return IsDamage(rc) ? Check::Unreadable : Check::Error;
+    if (rc != SQLITE_ROW) return Failed(rc);
     version = pragma.ColumnInt(0);
   }
   // Ours only when it holds our two tables exactly as we make them, their two unique indexes,
@@ -259,10 +293,10 @@ SqliteStore::Check SqliteStore::CheckSchema() {
       "          0),"
       " coalesce(sum(type = 'table' AND name LIKE 'sqlite\\_stat_' ESCAPE '\\'), 0) "
       "FROM sqlite_schema"));
-  if (!tables) return Check::Error;
+  if (!tables) return Failed(sqlite3_errcode(db_));
   tables.Text(1, kKeysTable).Text(2, kValuesTable);
   const int rc = tables.Step();
-  if (rc != SQLITE_ROW) return IsDamage(rc) ? Check::Unreadable : Check::Error;
+  if (rc != SQLITE_ROW) return Failed(rc);
   const std::int64_t objects = tables.ColumnInt(0);
   const std::int64_t tables_ours = tables.ColumnInt(1);
   const std::int64_t indexes_ours = tables.ColumnInt(2);
@@ -297,7 +331,7 @@ SqliteStore::Check SqliteStore::LoadMirror() {
   values_.clear();
   {
     Use query(Statement("SELECT id, parent, name FROM reg_keys"));
-    if (!query) return IsDamage(sqlite3_errcode(db_)) ? Check::Unreadable : Check::Error;
+    if (!query) return Failed(sqlite3_errcode(db_));
     int rc;
     while ((rc = query.Step()) == SQLITE_ROW) {
       const auto id = static_cast<Key>(query.ColumnInt(0));
@@ -306,10 +340,10 @@ SqliteStore::Check SqliteStore::LoadMirror() {
       if (parent != 0) children_.emplace(std::make_pair(parent, Fold(name)), id);
       keys_.emplace(id, KeyRow{parent, std::move(name)});
     }
-    if (rc != SQLITE_DONE) return IsDamage(rc) ? Check::Unreadable : Check::Error;
+    if (rc != SQLITE_DONE) return Failed(rc);
   }
   Use query(Statement("SELECT key_id, name, type, data FROM reg_values ORDER BY key_id, rowid"));
-  if (!query) return IsDamage(sqlite3_errcode(db_)) ? Check::Unreadable : Check::Error;
+  if (!query) return Failed(sqlite3_errcode(db_));
   int rc;
   while ((rc = query.Step()) == SQLITE_ROW) {
     ValueList& list = values_[static_cast<Key>(query.ColumnInt(0))];
@@ -317,7 +351,7 @@ SqliteStore::Check SqliteStore::LoadMirror() {
                            query.ColumnBytes(3)});
     list.by_name.emplace(Fold(list.listed.back().name), std::prev(list.listed.end()));
   }
-  if (rc != SQLITE_DONE) return IsDamage(rc) ? Check::Unreadable : Check::Error;
+  if (rc != SQLITE_DONE) return Failed(rc);
   mirrored_ = true;
   return Check::Ok;
 }
@@ -484,7 +518,7 @@ bool SqliteStore::StartWrite() {
     // here for the first to commit, instead of both reading and then failing to upgrade.
     if (!Exec("PRAGMA synchronous = FULL") ||
         sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
-      if (IsDamage(sqlite3_errcode(db_))) {
+      if (Failed(sqlite3_errcode(db_)) == Check::Unreadable) {
         state_ = State::Unreadable;
         continue;
       }

@@ -361,6 +361,30 @@ void LookAlike(const std::string& db) {
                  "PRAGMA user_version = 1");
 }
 
+// One byte of the file's header: a bit gone wrong there, or another tool's doing.
+void SetHeaderByte(const std::string& db, std::size_t offset, char value) {
+  std::string bytes = ReadBytes(db);
+  bytes.at(offset) = value;
+  WriteBytes(db, bytes);
+}
+
+// Byte 18: the file format a writer must know. SQLite still reads the file, but writes nothing.
+void WritableOnlyByANewerSqlite(const std::string& db) { SetHeaderByte(db, 18, 3); }
+
+// Bytes 44-47: the schema format, 4 at most.
+void NewerSchemaFormat(const std::string& db) { SetHeaderByte(db, 47, 5); }
+
+// The schema's text names a collation SQLite does not know: every statement on the tables fails
+// with a plain error.
+void UnknownCollation(const std::string& db) {
+  std::string bytes = ReadBytes(db);
+  for (std::size_t at = bytes.find("NOCASE"); at != std::string::npos;
+       at = bytes.find("NOCASE", at)) {
+    bytes[at + 5] = 'X';
+  }
+  WriteBytes(db, bytes);
+}
+
 using UnreadableStore = StoreFixture;
 
 TEST_F(UnreadableStore, IsReadAsEmptyLeftAloneAndMovedAsideAtTheFirstWrite) {
@@ -370,6 +394,9 @@ TEST_F(UnreadableStore, IsReadAsEmptyLeftAloneAndMovedAsideAtTheFirstWrite) {
       {"from a newer program", Newer},
       {"another program's database", Foreign},
       {"a database with our table names and other columns", LookAlike},
+      {"a file format only a newer SQLite may write", WritableOnlyByANewerSqlite},
+      {"a schema format newer than SQLite knows", NewerSchemaFormat},
+      {"a collation in the schema that SQLite does not know", UnknownCollation},
   };
   for (const DamageCase& c : cases) {
     SCOPED_TRACE(c.what);
