@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "registry/SqliteStore.h"
 
@@ -40,6 +41,21 @@ class KeptStore {
     }
   }
   void Empty() { Put(nullptr, 0); }
+  void Put(const std::string& bytes) {
+    Put(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  }
+
+  // The store's bytes as they are now.
+  std::string Bytes() const {
+    const sqlite3_io_methods& io = *file_->pMethods;
+    sqlite3_int64 size = 0;
+    if (io.xFileSize(file_, &size) != SQLITE_OK) std::abort();
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    if (size > 0 && io.xRead(file_, bytes.data(), static_cast<int>(size), 0) != SQLITE_OK) {
+      std::abort();
+    }
+    return bytes;
+  }
 
  private:
   sqlite3* db_ = nullptr;

@@ -1,12 +1,11 @@
-// .reg files applied to the program's store as wortwise-reg's import applies them: a file that
-// imports leaves in the store every key and value the importing session saw, as a later session
-// reads them back, and each value written reads back as the file gives it; a file whose import
-// fails leaves nothing. (What the importer makes of the
-// file's text is reg_import's part.)
+// .reg files applied to the program's store as wortwise-reg's import applies them, over a store
+// that already holds keys and values: a file that imports leaves in the store every key and value
+// the importing session saw, as a later session reads them back, and each value written reads
+// back as the file gives it; a file whose import fails leaves the store as it was. (What the
+// importer makes of the file's text is reg_import's part.)
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -34,6 +33,7 @@ using fuzz::Require;
 // between the importing session and the one that reads it back.
 constexpr const char* kStore = "/wortwise-fuzz/import.db";
 fuzz::KeptStore* g_store = nullptr;
+std::string g_before;  // the store's bytes before each import
 
 using Snapshot = std::map<std::pair<RegistryRoot, std::string>, std::vector<RegistryValue>>;
 
@@ -118,8 +118,10 @@ bool Apply(TRegistry& registry, const std::vector<RegChange>& changes) {
   return true;
 }
 
+Snapshot g_before_read;  // what a session reads from those bytes
+
 void RequireStoreKeepsWhatWasSeen(const std::vector<RegChange>& changes) {
-  g_store->Empty();
+  g_store->Put(g_before);
   Snapshot seen;
   bool committed = false;
   {
@@ -137,10 +139,7 @@ void RequireStoreKeepsWhatWasSeen(const std::vector<RegChange>& changes) {
     Collect(registry, stored);
   }
   if (!committed) {
-    const bool empty = stored.size() == std::size(kRegistryRoots) &&
-                       std::all_of(stored.begin(), stored.end(),
-                                   [](const auto& key) { return key.second.empty(); });
-    Require(empty, "a failed import leaves nothing");
+    Require(stored == g_before_read, "a failed import leaves the store as it was");
     return;
   }
   Require(stored == seen, "the store holds what the importing session saw");
@@ -150,6 +149,32 @@ void RequireStoreKeepsWhatWasSeen(const std::vector<RegChange>& changes) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_store = new fuzz::KeptStore(kStore);
+  // Keys and values of each kind, with a subkey, for a file to replace, delete and add to; the
+  // figures of the program among them.
+  {
+    TRegistry registry(SqliteStore::InMemory(kStore));
+    const auto put = [&](RegistryRoot root, const char* path, const char* name, RegistryType type,
+                         std::string_view data) {
+      registry.SetRootKey(root);
+      registry.CloseKey();
+      if (!registry.OpenKey(path, true)) std::abort();
+      registry.WriteValue(name, type, data);
+    };
+    const RegistryRoot user = RegistryRoot::CurrentUser;
+    put(user, "Software\\Quorvik\\Wortwise\\Wort", "OG", RegistryType::String, "1.050");
+    put(user, "Software\\Quorvik\\Wortwise\\Wort", "TG", RegistryType::String, "1.010");
+    put(user, "Software\\Base", "Text", RegistryType::String, std::string_view("base\0", 5));
+    put(user, "Software\\Base", "Number", RegistryType::DWord, std::string_view("\1\0\0\0", 4));
+    put(user, "Software\\Base", "", RegistryType::ExpandString, "%HOME%");
+    put(user, "Software\\Base\\Child", "Data", RegistryType::Binary, std::string_view("\0\1", 2));
+    put(user, "Software\\Base\\Child", "Empty", RegistryType::String, "");
+    put(RegistryRoot::LocalMachine, "Software\\Base", "Lines", RegistryType::MultiString,
+        std::string_view("a\0b\0\0", 5));
+    if (!registry.Commit()) std::abort();
+  }
+  g_before = g_store->Bytes();
+  TRegistry registry(SqliteStore::InMemory(kStore));
+  Collect(registry, g_before_read);
   return 0;
 }
 
