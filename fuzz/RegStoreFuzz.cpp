@@ -74,48 +74,21 @@ void Collect(TRegistry& registry, Snapshot& snapshot) {
   }
 }
 
-// What wortwise-reg's import does with the changes: the first that fails ends the import, and
-// nothing is kept.
+// wortwise-reg's import of the changes; each value written reads back at once as the file gives
+// it, zeros and all, under its name in any case. A value refused says which.
 bool Apply(TRegistry& registry, const std::vector<RegChange>& changes) {
-  for (const RegChange& change : changes) {
-    switch (change.kind) {
-      case RegChange::Kind::OpenKey:
-        registry.SetRootKey(change.key.root);
-        registry.CloseKey();
-        if (!registry.OpenKey(change.key.path, true)) return false;
-        break;
-      case RegChange::Kind::DeleteKey:
-        registry.SetRootKey(change.key.root);
-        registry.CloseKey();
-        if (!registry.KeyExists(change.key.path)) {
-          if (!registry.StoreAvailable()) return false;
-        } else if (!registry.DeleteKey(change.key.path)) {
-          return false;
-        }
-        break;
-      case RegChange::Kind::SetValue:
-        try {
-          registry.WriteValue(change.value.name, change.value.type, change.value.data);
-        } catch (const ERegistryException& e) {
-          Require(std::string(e.what()) == "Failed to set data for '" + change.value.name + "'",
-                  "a failed write says which value", e.what());
-          return false;
-        }
-        {
-          // The value reads back as the file gives it, zeros and all, under its name in any case.
-          const std::optional<RegistryValue> read = registry.ReadValue(change.value.name);
-          Require(read && read->type == change.value.type && read->data == change.value.data,
-                  "a value written reads back as the file gives it", change.value.name);
-        }
-        break;
-      case RegChange::Kind::DeleteValue:
-        if (registry.ValueExists(change.value.name) && !registry.DeleteValue(change.value.name)) {
-          return false;
-        }
-        break;
-    }
+  const std::optional<ImportStop> stop =
+      ApplyRegChanges(registry, changes, [&registry](const RegChange& change) {
+        if (change.kind != RegChange::Kind::SetValue) return;
+        const std::optional<RegistryValue> read = registry.ReadValue(change.value.name);
+        Require(read && read->type == change.value.type && read->data == change.value.data,
+                "a value written reads back as the file gives it", change.value.name);
+      });
+  if (stop && stop->why == ImportStop::Why::ValueNotSet) {
+    Require(stop->detail == "Failed to set data for '" + stop->change->value.name + "'",
+            "a failed write says which value", stop->detail);
   }
-  return true;
+  return !stop;
 }
 
 Snapshot g_before_read;  // what a session reads from those bytes

@@ -684,48 +684,28 @@ int Import(const std::vector<std::string>& args) {
   }
 
   TRegistry registry;
-  const auto fail = [&](const RegChange& change, const std::string& what) {
+  if (const std::optional<ImportStop> stop = ApplyRegChanges(registry, changes)) {
     registry.Rollback();
-    throw ImportFailure(file, change.line, what, true);
-  };
-  for (const RegChange& change : changes) {
-    switch (change.kind) {
-      case RegChange::Kind::OpenKey:
-        registry.SetRootKey(change.key.root);
-        registry.CloseKey();
-        if (!registry.OpenKey(change.key.path, true)) {
-          fail(change, CannotCreate(change.key, "could not be created in " + StoreLocation()));
-        }
+    const RegChange& change = *stop->change;
+    std::string what;
+    switch (stop->why) {
+      case ImportStop::Why::KeyNotCreated:
+        what = CannotCreate(change.key, "could not be created in " + StoreLocation());
         break;
-      case RegChange::Kind::DeleteKey:
-        registry.SetRootKey(change.key.root);
-        registry.CloseKey();
-        if (!registry.KeyExists(change.key.path)) {
-          // Only what is not there is passed over, not what could not be looked at: before the
-          // file's first key line takes the write lock, the store may be locked by another
-          // program.
-          if (!registry.StoreAvailable()) {
-            fail(change, "the key " + change.key.Full() +
-                             " could not be deleted: " + registry.StoreProblem());
-          }
-        } else if (!registry.DeleteKey(change.key.path)) {
-          fail(change, "the key " + change.key.Full() + " could not be deleted");
-        }
+      case ImportStop::Why::StoreUnavailable:
+        what = "the key " + change.key.Full() + " could not be deleted: " + stop->detail;
         break;
-      case RegChange::Kind::SetValue:
-        try {
-          registry.WriteValue(change.value.name, change.value.type, change.value.data);
-        } catch (const ERegistryException& error) {
-          fail(change, error.what());
-        }
+      case ImportStop::Why::KeyNotDeleted:
+        what = "the key " + change.key.Full() + " could not be deleted";
         break;
-      case RegChange::Kind::DeleteValue:
-        // Its key's line took the write lock and read the store under it.
-        if (registry.ValueExists(change.value.name) && !registry.DeleteValue(change.value.name)) {
-          fail(change, "the value " + ShownName(change.value.name) + " could not be deleted");
-        }
+      case ImportStop::Why::ValueNotSet:
+        what = stop->detail;
+        break;
+      case ImportStop::Why::ValueNotDeleted:
+        what = "the value " + ShownName(change.value.name) + " could not be deleted";
         break;
     }
+    throw ImportFailure(file, change.line, what, true);
   }
   CommitOrFail(registry);
   std::cout << "The operation completed successfully.\n";

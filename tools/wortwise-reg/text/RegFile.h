@@ -3,6 +3,7 @@
 // .reg files: reading what one asks the registry to change, and writing keys with their values
 // as the registry editor does.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,28 @@ struct RegParseError {
 // not have or that the system's encoding cannot hold included.
 std::vector<RegChange> ParseRegFile(std::string_view bytes,
                                     const std::optional<CodePage>& code_page = std::nullopt);
+
+// Where and why applying a file's changes stopped.
+struct ImportStop {
+  enum class Why {
+    KeyNotCreated,     // a key line: the key could not be created or opened
+    StoreUnavailable,  // a key to delete: the store could not be looked at; `detail` says why
+    KeyNotDeleted,
+    ValueNotSet,  // `detail` is the registry's message
+    ValueNotDeleted,
+  };
+  const RegChange* change;
+  Why why;
+  std::string detail;
+};
+
+// Makes a file's changes in `registry`, in file order, as `import` does: a key line opens (and
+// creates) its key, and the values after it go there. Stops at the first change that fails and
+// says which; the caller then takes back what the session changed. `made`, when given, is called
+// after each change made.
+std::optional<ImportStop> ApplyRegChanges(
+    TRegistry& registry, const std::vector<RegChange>& changes,
+    const std::function<void(const RegChange&)>& made = nullptr);
 
 // A key with its values and, depth first, its subkeys.
 struct ExportedKey {
