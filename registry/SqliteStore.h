@@ -97,8 +97,9 @@ class SqliteStore final : public RegistryStore {
   void CloseConnection();
   Check CheckSchema();
   // What a failed check's result code makes of the file: damaged (moved aside at the next write)
-  // or only unavailable for now.
-  Check Failed(int rc) const;
+  // or only unavailable for now. `reading_schema`: the statement is the first to read the file's
+  // schema.
+  Check Failed(int rc, bool reading_schema = false) const;
   bool CreateSchema();
   bool BeginWrite();
   bool StartWrite();

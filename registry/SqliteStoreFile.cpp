@@ -39,7 +39,7 @@ constexpr int kReadBusyTimeoutMs = 5000;
 // `wortwise-reg` imports still saves; a store held longer than this is held by something stuck.
 constexpr int kWriteBusyTimeoutMs = 30000;
 
-// The tables of schema 1, as CREATE TABLE gives them and sqlite_schema keeps them, word for word.
+// The tables of schema 1, as CREATE TABLE gives them and sqlite_master keeps them, word for word.
 // Names compare as the Windows registry compares them (ASCII letters without regard to case) and
 // keep the spelling they were first given. Value rows keep their insertion order, which is the
 // order in which they are listed.
@@ -239,21 +239,22 @@ void SqliteStore::CloseConnection() {
   db_ = nullptr;
 }
 
-SqliteStore::Check SqliteStore::Failed(int rc) const {
+SqliteStore::Check SqliteStore::Failed(int rc, bool reading_schema) const {
   // Damage is what SQLite finds again at every look, for what the file holds: damaged pages or
-  // no database at all; a plain error, which our fixed statements meet only through the file's
-  // own content (a schema format newer than this SQLite knows, a collation or other name in the
-  // file's schema that it does not know); a size written in the file beyond what SQLite will
-  // allocate or hold ("out of memory", "too big"). A store in memory has no access rights to
-  // refuse it either: "unable to open" there comes from its content (a header cut short). A
-  // lock, the disk or access rights may pass: the file is left where it is.
+  // no database at all; a size written in the file beyond what SQLite will allocate or hold
+  // ("out of memory", "too big"); where a statement first reads the file's schema, a plain error
+  // (a schema format newer than this SQLite knows, a collation or other name in the schema that
+  // it does not know; elsewhere a plain error is our own SQL's). A store in memory has no access
+  // rights to refuse it either: "unable to open" there comes from its content (a header cut
+  // short). A lock, the disk or access rights may pass: the file is left where it is.
   switch (rc & 0xff) {
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
-    case SQLITE_ERROR:
     case SQLITE_NOMEM:
     case SQLITE_TOOBIG:
       return Check::Unreadable;
+    case SQLITE_ERROR:
+      return reading_schema ? Check::Unreadable : Check::Error;
     case SQLITE_CANTOPEN:
       return memory_ ? Check::Unreadable : Check::Error;
     default:
@@ -267,9 +268,11 @@ SqliteStore::Check SqliteStore::CheckSchema() {
     // The full check, not the quick one: an index out of step with its table lets a save add a
     // second row under a name instead of replacing the first, and the next start reads the old.
     Use check(Statement("PRAGMA integrity_check(1)"));
-    if (!check) return Failed(sqlite3_errcode(db_));
+    if (!check) return Failed(sqlite3_errcode(db_), true);
     const int rc = check.Step();
-    if (rc != SQLITE_ROW) return Failed(rc);
+    if (rc != SQLITE_ROW) return Failed(rc, true);
+    // In a database whose text is UTF-16 (another tool's) the answer comes in UTF-16 as well, and
+    // is not "ok": names are kept and compared as UTF-8 bytes, so that is no store of ours.
     if (check.ColumnBytes(0) != "ok") return Check::Unreadable;
   }
   // Read under the check's lock: a file that reads well but takes no write is no store of ours.
@@ -292,7 +295,7 @@ SqliteStore::Check SqliteStore::CheckSchema() {
       " coalesce(sum(type = 'index' AND sql IS NULL AND tbl_name IN ('reg_keys', 'reg_values')),"
       "          0),"
       " coalesce(sum(type = 'table' AND name LIKE 'sqlite\\_stat_' ESCAPE '\\'), 0) "
-      "FROM sqlite_schema"));
+      "FROM sqlite_master"));
   if (!tables) return Failed(sqlite3_errcode(db_));
   tables.Text(1, kKeysTable).Text(2, kValuesTable);
   const int rc = tables.Step();
@@ -334,6 +337,14 @@ SqliteStore::Check SqliteStore::LoadMirror() {
     if (!query) return Failed(sqlite3_errcode(db_));
     int rc;
     while ((rc = query.Step()) == SQLITE_ROW) {
+      // Each column as we write it. A name held as a blob, say, would be found here under its
+      // letters while the table's unique index tells it from the same name as text: a save would
+      // add a second row, and the next start read the old one.
+      if (query.ColumnType(0) != SQLITE_INTEGER ||
+          (query.ColumnType(1) != SQLITE_INTEGER && query.ColumnType(1) != SQLITE_NULL) ||
+          query.ColumnType(2) != SQLITE_TEXT) {
+        return Check::Unreadable;
+      }
       const auto id = static_cast<Key>(query.ColumnInt(0));
       const auto parent = static_cast<Key>(query.ColumnInt(1));  // 0 for a root
       std::string name = query.ColumnBytes(2);
@@ -346,6 +357,11 @@ SqliteStore::Check SqliteStore::LoadMirror() {
   if (!query) return Failed(sqlite3_errcode(db_));
   int rc;
   while ((rc = query.Step()) == SQLITE_ROW) {
+    if (query.ColumnType(0) != SQLITE_INTEGER || query.ColumnType(1) != SQLITE_TEXT ||
+        query.ColumnType(2) != SQLITE_INTEGER || query.ColumnInt(2) < 0 ||
+        query.ColumnInt(2) > 0xFFFFFFFF) {
+      return Check::Unreadable;
+    }
     ValueList& list = values_[static_cast<Key>(query.ColumnInt(0))];
     list.listed.push_back({query.ColumnBytes(1), static_cast<RegistryType>(query.ColumnInt(2)),
                            query.ColumnBytes(3)});
@@ -518,7 +534,7 @@ bool SqliteStore::StartWrite() {
     // here for the first to commit, instead of both reading and then failing to upgrade.
     if (!Exec("PRAGMA synchronous = FULL") ||
         sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
-      if (Failed(sqlite3_errcode(db_)) == Check::Unreadable) {
+      if (Failed(sqlite3_errcode(db_), true) == Check::Unreadable) {
         state_ = State::Unreadable;
         continue;
       }

@@ -60,6 +60,9 @@ class Use {
                  : std::string();
   }
   std::int64_t ColumnInt(int column) const { return sqlite3_column_int64(stmt_, column); }
+  // SQLITE_INTEGER, SQLITE_TEXT, SQLITE_BLOB, SQLITE_FLOAT or SQLITE_NULL: what the file holds,
+  // whatever the column's declared type.
+  int ColumnType(int column) const { return sqlite3_column_type(stmt_, column); }
 
  private:
   sqlite3_stmt* stmt_;

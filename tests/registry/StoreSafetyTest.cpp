@@ -385,6 +385,31 @@ void UnknownCollation(const std::string& db) {
   WriteBytes(db, bytes);
 }
 
+// Every value's name held as a blob, as another tool may write it: read by its letters, it is not
+// the name the table's unique index finds.
+void NamesAsBlobs(const std::string& db) {
+  SetUserVersion(db, "UPDATE reg_values SET name = CAST(name AS BLOB)");
+}
+
+// A type number beyond 32 bits, whose low bits say "text".
+void TypeBeyond32Bits(const std::string& db) {
+  SetUserVersion(db, "UPDATE reg_values SET type = type + 4294967296");
+}
+
+// Our tables in a database whose text is UTF-16, as another tool may make it.
+void InUtf16(const std::string& db) {
+  std::filesystem::remove(db);
+  SetUserVersion(db,
+                 "PRAGMA encoding = 'UTF-16le';"
+                 "CREATE TABLE reg_keys (  id INTEGER PRIMARY KEY,  parent INTEGER REFERENCES "
+                 "reg_keys(id) ON DELETE CASCADE,  name TEXT NOT NULL COLLATE NOCASE,  UNIQUE "
+                 "(parent, name));"
+                 "CREATE TABLE reg_values (  key_id INTEGER NOT NULL REFERENCES reg_keys(id) ON "
+                 "DELETE CASCADE,  name TEXT NOT NULL COLLATE NOCASE,  type INTEGER NOT NULL,  "
+                 "data BLOB NOT NULL,  UNIQUE (key_id, name));"
+                 "PRAGMA user_version = 1");
+}
+
 using UnreadableStore = StoreFixture;
 
 TEST_F(UnreadableStore, IsReadAsEmptyLeftAloneAndMovedAsideAtTheFirstWrite) {
@@ -397,6 +422,9 @@ TEST_F(UnreadableStore, IsReadAsEmptyLeftAloneAndMovedAsideAtTheFirstWrite) {
       {"a file format only a newer SQLite may write", WritableOnlyByANewerSqlite},
       {"a schema format newer than SQLite knows", NewerSchemaFormat},
       {"a collation in the schema that SQLite does not know", UnknownCollation},
+      {"names held as blobs", NamesAsBlobs},
+      {"a type number beyond 32 bits", TypeBeyond32Bits},
+      {"a database in UTF-16", InUtf16},
   };
   for (const DamageCase& c : cases) {
     SCOPED_TRACE(c.what);
