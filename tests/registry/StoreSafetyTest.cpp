@@ -339,26 +339,27 @@ void Truncated(const std::string& db) {
   WriteBytes(db, bytes.substr(0, bytes.size() / 2));
 }
 
-void SetUserVersion(const std::string& db, const char* sql) {
+// Runs SQL on the store file with a connection of its own, as another tool would.
+void RunSql(const std::string& db, const char* sql) {
   sqlite3* handle = nullptr;
   sqlite3_open(db.c_str(), &handle);
   sqlite3_exec(handle, sql, nullptr, nullptr, nullptr);
   sqlite3_close(handle);
 }
 
-void Newer(const std::string& db) { SetUserVersion(db, "PRAGMA user_version = 2"); }
+void Newer(const std::string& db) { RunSql(db, "PRAGMA user_version = 2"); }
 
 void Foreign(const std::string& db) {
   std::filesystem::remove(db);
-  SetUserVersion(db, "CREATE TABLE recipes (name TEXT)");
+  RunSql(db, "CREATE TABLE recipes (name TEXT)");
 }
 
 void LookAlike(const std::string& db) {
   std::filesystem::remove(db);
-  SetUserVersion(db,
-                 "CREATE TABLE reg_keys (id INTEGER PRIMARY KEY, parent INTEGER, label TEXT);"
-                 "CREATE TABLE reg_values (key_id INTEGER, name TEXT, value TEXT);"
-                 "PRAGMA user_version = 1");
+  RunSql(db,
+         "CREATE TABLE reg_keys (id INTEGER PRIMARY KEY, parent INTEGER, label TEXT);"
+         "CREATE TABLE reg_values (key_id INTEGER, name TEXT, value TEXT);"
+         "PRAGMA user_version = 1");
 }
 
 // One byte of the file's header: a bit gone wrong there, or another tool's doing.
@@ -388,26 +389,26 @@ void UnknownCollation(const std::string& db) {
 // Every value's name held as a blob, as another tool may write it: read by its letters, it is not
 // the name the table's unique index finds.
 void NamesAsBlobs(const std::string& db) {
-  SetUserVersion(db, "UPDATE reg_values SET name = CAST(name AS BLOB)");
+  RunSql(db, "UPDATE reg_values SET name = CAST(name AS BLOB)");
 }
 
 // A type number beyond 32 bits, whose low bits say "text".
 void TypeBeyond32Bits(const std::string& db) {
-  SetUserVersion(db, "UPDATE reg_values SET type = type + 4294967296");
+  RunSql(db, "UPDATE reg_values SET type = type + 4294967296");
 }
 
 // Our tables in a database whose text is UTF-16, as another tool may make it.
 void InUtf16(const std::string& db) {
   std::filesystem::remove(db);
-  SetUserVersion(db,
-                 "PRAGMA encoding = 'UTF-16le';"
-                 "CREATE TABLE reg_keys (  id INTEGER PRIMARY KEY,  parent INTEGER REFERENCES "
-                 "reg_keys(id) ON DELETE CASCADE,  name TEXT NOT NULL COLLATE NOCASE,  UNIQUE "
-                 "(parent, name));"
-                 "CREATE TABLE reg_values (  key_id INTEGER NOT NULL REFERENCES reg_keys(id) ON "
-                 "DELETE CASCADE,  name TEXT NOT NULL COLLATE NOCASE,  type INTEGER NOT NULL,  "
-                 "data BLOB NOT NULL,  UNIQUE (key_id, name));"
-                 "PRAGMA user_version = 1");
+  RunSql(db,
+         "PRAGMA encoding = 'UTF-16le';"
+         "CREATE TABLE reg_keys (  id INTEGER PRIMARY KEY,  parent INTEGER REFERENCES "
+         "reg_keys(id) ON DELETE CASCADE,  name TEXT NOT NULL COLLATE NOCASE,  UNIQUE "
+         "(parent, name));"
+         "CREATE TABLE reg_values (  key_id INTEGER NOT NULL REFERENCES reg_keys(id) ON "
+         "DELETE CASCADE,  name TEXT NOT NULL COLLATE NOCASE,  type INTEGER NOT NULL,  "
+         "data BLOB NOT NULL,  UNIQUE (key_id, name));"
+         "PRAGMA user_version = 1");
 }
 
 using UnreadableStore = StoreFixture;
