@@ -1,6 +1,6 @@
 // Every 80-bit pattern, NaNs, infinities, denormals and unnormals included, can be shown. A
 // finite value's text is at most 23 characters, and a normal value's text reads back to within
-// half a unit of its fifteenth digit.
+// half a unit of its fifteenth digit, with either decimal separator.
 
 #include <cmath>
 #include <cstddef>
@@ -28,12 +28,14 @@ constexpr long double kRoundTripTolerance = 5.01e-15L;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   InitFloatingPoint();
-  SetDecimalSeparator('.');
   return 0;
 }
 
+// Ten bytes of the value; an eleventh that is a comma makes the comma the decimal separator, so
+// that both are written and read back.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 10) return 0;
+  SetDecimalSeparator(size > 10 && data[10] == ',' ? ',' : '.');
   unsigned char raw[sizeof(long double)] = {};
   std::memcpy(raw, data, 10);
   long double value;
