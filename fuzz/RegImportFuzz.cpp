@@ -2,7 +2,8 @@
 // line number and a reason, or gives changes in file order whose key names read back as
 // themselves and hold no zero (the store would end them there). What the exporter writes for
 // those changes imports as the same changes. (What the changes do to a store is reg_store's
-// part: the store's sessions cost a hundred parses.)
+// part: the store's sessions cost a hundred parses.) Files are read without a code page, as most
+// are, or in a code page as `import -cp` asks.
 
 #include <algorithm>
 #include <cstddef>
@@ -72,13 +73,31 @@ void RequireExportReadsBack(const std::vector<RegChange>& changes) {
   }
 }
 
+// The code pages `import -cp` is given: one of a byte a character, and one whose characters of
+// two bytes may end in a byte that is an ASCII character's.
+std::optional<CodePage> g_cyrillic;
+std::optional<CodePage> g_chinese;
+
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  g_cyrillic = CodePage::Named("CP1251");
+  g_chinese = CodePage::Named("GBK");
+  if (!g_cyrillic || !g_chinese) Fail("the system converts CP1251 and GBK");
+  return 0;
+}
+
+// The input's length picks how the file is read: as the tool reads a file without -cp, or in
+// one of the two code pages.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  static const std::optional<CodePage> kNone;
+  const std::optional<CodePage>& code_page = size % 4 == 2   ? g_cyrillic
+                                             : size % 4 == 3 ? g_chinese
+                                                             : kNone;
   std::vector<RegChange> changes;
   try {
-    changes = ParseRegFile(bytes);
+    changes = ParseRegFile(bytes, code_page);
   } catch (const RegParseError& e) {
     Require(e.line >= 1 && static_cast<std::size_t>(e.line) <= size + 1,
             "a refusal names a line of the file", e.message);
