@@ -16,8 +16,9 @@ std::optional<ImportStop> ApplyRegChanges(TRegistry& registry,
       case RegChange::Kind::OpenKey:
         registry.SetRootKey(change.key.root);
         registry.CloseKey();
-        if (!registry.OpenKey(change.key.path, true))
+        if (!registry.OpenKey(change.key.path, true)) {
           return ImportStop{&change, Why::KeyNotCreated, {}};
+        }
         break;
       case RegChange::Kind::DeleteKey:
         registry.SetRootKey(change.key.root);
