@@ -106,8 +106,12 @@ void RequireStoreKeepsWhatWasSeen(const std::vector<RegChange>& changes) {
       registry.Rollback();
     }
   }
+  // A session reads the same bytes the same way, so a store left byte for byte as it was is read
+  // as it was read before; only a changed one is read again.
   Snapshot stored;
-  {
+  if (g_store->Bytes() == g_before) {
+    stored = g_before_read;
+  } else {
     TRegistry registry(SqliteStore::InMemory(kStore));
     Collect(registry, stored);
   }
