@@ -17,6 +17,7 @@
 #include "app/WortwiseForm.h"
 #include "bench/RatioReporter.h"
 #include "registry/Registry.h"
+#include "registry/SqliteStore.h"
 #include "tests/support/RememberedItems.h"
 
 namespace {
@@ -140,6 +141,60 @@ void BM_BareTransaction19Rows(benchmark::State& state) {
 }
 BENCHMARK(BM_BareTransaction19Rows)->Apply(Settings);
 
+// One session of the store kept in memory, as the store harnesses open several for each input:
+// the 19 figures loaded through TRegistry. Against the floor of any session over that database:
+// a connection opened on it, SQLite's integrity check of it, closed.
+constexpr const char* kMemoryStore = "/wortwise-bench/registry.db";
+
+// The memory store lives while a connection to it is open; this one is held for the whole run.
+void KeepMemoryStore() {
+  static sqlite3* const kept = [] {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(SqliteStore::MemoryUri(kMemoryStore).c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+      std::abort();
+    }
+    TRegistry registry(SqliteStore::InMemory(kMemoryStore));
+    for (const RememberedItem& item : RememberedItems()) {
+      registry.CloseKey();
+      if (registry.OpenKey(item.key, true)) registry.WriteString(item.name, "1.048");
+    }
+    if (!registry.Commit()) std::abort();
+    return db;
+  }();
+  benchmark::DoNotOptimize(kept);
+}
+
+void BM_MemorySessionLoad19(benchmark::State& state) {
+  KeepMemoryStore();
+  for (auto _ : state) {
+    std::size_t length = 0;
+    TRegistry registry(SqliteStore::InMemory(kMemoryStore));
+    for (const RememberedItem& item : RememberedItems()) {
+      registry.CloseKey();
+      if (registry.OpenKey(item.key, false)) length += registry.ReadString(item.name).size();
+    }
+    benchmark::DoNotOptimize(length);
+  }
+}
+BENCHMARK(BM_MemorySessionLoad19)->Apply(Settings);
+
+void BM_MemoryOpenAndCheck(benchmark::State& state) {
+  KeepMemoryStore();
+  const std::string uri = SqliteStore::MemoryUri(kMemoryStore);
+  for (auto _ : state) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr);
+    sqlite3_stmt* check = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &check, nullptr);
+    while (sqlite3_step(check) == SQLITE_ROW)
+      benchmark::DoNotOptimize(sqlite3_column_text(check, 0));
+    sqlite3_finalize(check);
+    sqlite3_close(db);
+  }
+}
+BENCHMARK(BM_MemoryOpenAndCheck)->Apply(Settings);
+
 // One import of `count` values into one key, as `wortwise-reg import` makes it (one transaction),
 // then all of them deleted one by one, as `delete /va` does. Timed per value: the store's work for
 // one value must not grow with the number of values already in the key.
@@ -206,6 +261,7 @@ int main(int argc, char** argv) {
        {"BM_Load19_median", "BM_BareTransaction19Rows_median", 0},
        {"BM_LoadAndSave19_median", "BM_BareTransaction19Rows_median", 2},
        {"BM_IniOutLoadAndSave_median", "BM_BareTransaction19Rows_median", 2},
+       {"BM_MemorySessionLoad19_median", "BM_MemoryOpenAndCheck_median", 0},
        // Linear growth: ten times the values, about the same time for each.
        {"BM_ImportPerValue/50000/iterations:1/repeats:5/manual_time_median",
         "BM_ImportPerValue/5000/iterations:1/repeats:5/manual_time_median", 2},
