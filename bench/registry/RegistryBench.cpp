@@ -1,7 +1,9 @@
 // The window's save and load of its 19 figures (6 keys) through TRegistry, against the floor
 // of one bare SQLite transaction writing 19 rows to a file with the same durability, measured in
 // the same run on the same disk. And how an import or a deletion of many values in one key grows
-// with their number: the time per value at 50,000 values against that at 5,000.
+// with their number: the time per value at 50,000 values against that at 5,000. And one session
+// of the store kept in memory, as the store fuzz harnesses open it, against SQLite's own open and
+// integrity check of that database.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
