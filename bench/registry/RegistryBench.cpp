@@ -47,18 +47,16 @@ const std::string& Folder() {
   return folder.path;
 }
 
-void Save(int round) {
-  const std::string text = std::to_string(round);
-  TRegistry registry;
+// The 19 figures written into, or read from, the store a registry object works on.
+void WriteAll(TRegistry& registry, const std::string& text) {
   for (const RememberedItem& item : RememberedItems()) {
     registry.CloseKey();
     if (registry.OpenKey(item.key, true)) registry.WriteString(item.name, text);
   }
 }
 
-std::size_t Load() {
+std::size_t ReadAll(TRegistry& registry) {
   std::size_t length = 0;
-  TRegistry registry;
   for (const RememberedItem& item : RememberedItems()) {
     registry.CloseKey();
     if (registry.OpenKey(item.key, false) && registry.ValueExists(item.name)) {
@@ -66,6 +64,16 @@ std::size_t Load() {
     }
   }
   return length;
+}
+
+void Save(int round) {
+  TRegistry registry;
+  WriteAll(registry, std::to_string(round));
+}
+
+std::size_t Load() {
+  TRegistry registry;
+  return ReadAll(registry);
 }
 
 // An fsync on a shared disk varies from run to run by more than the differences measured here:
@@ -157,10 +165,7 @@ void KeepMemoryStore() {
       std::abort();
     }
     TRegistry registry(SqliteStore::InMemory(kMemoryStore));
-    for (const RememberedItem& item : RememberedItems()) {
-      registry.CloseKey();
-      if (registry.OpenKey(item.key, true)) registry.WriteString(item.name, "1.048");
-    }
+    WriteAll(registry, "1.048");
     if (!registry.Commit()) std::abort();
     return db;
   }();
@@ -170,13 +175,8 @@ void KeepMemoryStore() {
 void BM_MemorySessionLoad19(benchmark::State& state) {
   KeepMemoryStore();
   for (auto _ : state) {
-    std::size_t length = 0;
     TRegistry registry(SqliteStore::InMemory(kMemoryStore));
-    for (const RememberedItem& item : RememberedItems()) {
-      registry.CloseKey();
-      if (registry.OpenKey(item.key, false)) length += registry.ReadString(item.name).size();
-    }
-    benchmark::DoNotOptimize(length);
+    benchmark::DoNotOptimize(ReadAll(registry));
   }
 }
 BENCHMARK(BM_MemorySessionLoad19)->Apply(Settings);
@@ -189,8 +189,9 @@ void BM_MemoryOpenAndCheck(benchmark::State& state) {
     sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr);
     sqlite3_stmt* check = nullptr;
     sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &check, nullptr);
-    while (sqlite3_step(check) == SQLITE_ROW)
+    while (sqlite3_step(check) == SQLITE_ROW) {
       benchmark::DoNotOptimize(sqlite3_column_text(check, 0));
+    }
     sqlite3_finalize(check);
     sqlite3_close(db);
   }
