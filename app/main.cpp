@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -152,14 +153,22 @@ int main(int argc, char* argv[]) {
   TTerminationSignals termination;
   InstallErrorBox();
 
-  std::unique_ptr<TFormWortwiseMain> form = CreateMainForm();
-  if (TTerminationSignals::Requested()) {
-    form->Close();
-    return 0;
+  std::unique_ptr<TFormWortwiseMain> form;
+  std::unique_ptr<TFormView> view_made;
+  try {
+    form = CreateMainForm();
+    if (TTerminationSignals::Requested()) {
+      form->Close();
+      return 0;
+    }
+    view_made = std::make_unique<TFormView>(*form);
+  } catch (const std::exception& error) {
+    // The window could not be made: shown as every other error is, and the program ends failing.
+    Application().ShowException(error);
+    return 1;
   }
-
   // Destroyed before the form, as the view requires.
-  TFormView view(*form);
+  TFormView& view = *view_made;
   TLocaleWatcher locale_watcher;
   view.SetOnClosed([] {
     g_unclosed_form = nullptr;

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QTest>
+#include <utility>
 
 namespace wortwise {
 
@@ -26,7 +27,7 @@ std::vector<std::string> TBoxCloser::Texts() const {
 
 void TBoxCloser::Poll() {
   QMessageBox* box = OpenBox();
-  if (box == nullptr || !box->isVisible()) return;
+  if (in_while_up_ || box == nullptr || !box->isVisible()) return;
   if (!closing_) {
     if (box != waiting_) {
       waiting_ = box;
@@ -47,6 +48,12 @@ void TBoxCloser::Poll() {
   seen.modality = box->windowModality();
   seen.format = box->textFormat();
   shown.push_back(seen);
+  if (while_up) {
+    in_while_up_ = true;
+    std::exchange(while_up, nullptr)();
+    in_while_up_ = false;
+    if (OpenBox() != box || !box->isVisible()) return;
+  }
   if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
     ok->click();
   } else {

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QTimer>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,11 +35,14 @@ class TBoxCloser {
 
   std::vector<ShownBox> shown;
   std::vector<std::string> Texts() const;
+  // Runs once, while the next box is up; the box is clicked afterwards unless it has gone.
+  std::function<void()> while_up;
 
  private:
   void Poll();
   QTimer timer_;
   bool closing_ = true;
+  bool in_while_up_ = false;  // a box's while_up runs, and the loop with it
   QMessageBox* waiting_ = nullptr;
   QElapsedTimer waited_;
 };

@@ -181,48 +181,6 @@ TEST_F(WindowTest, TheWindowItselfAsDesigned) {
   }
 }
 
-// ---- The typical event: a new original gravity typed key by key.
-
-TEST_F(WindowTest, TypingAnOriginalGravityUpdatesEveryResult) {
-  const char* keys[] = {"1", "1.", "1.0", "1.05", "1.055"};
-  Figures headless;
-  std::vector<std::string> headless_errors;
-  {
-    SetErrorDisplay(
-        [&](const std::string&, const std::string& text) { headless_errors.push_back(text); });
-    TFormWortwiseMain model(nullptr);
-    model.Show();
-    for (const char* text : keys) model.EditOG->UserEdit(text);
-    for (const char* name : kResultNames) {
-      headless[name] = dynamic_cast<TEdit*>(model.FindComponent(name))->Text();
-    }
-    InstallErrorBox();
-  }
-
-  OpenActive();
-  const Figures before = Shown();
-  // A first run: the remembered figures are the defaults.
-  EXPECT_EQ(before.at("EditTotalBU"), "63.4655667765256");
-  EXPECT_EQ(before.at("EditEfficiency"), "57.9770693922995");
-  EXPECT_EQ(before.at("EditABV"), "6.60582021096474");
-
-  TypeOver("EditOG", "1.055");
-  EXPECT_EQ(Line("EditOG")->text(), QString("1.055"));
-  EXPECT_EQ(Box("EditOG")->Text(), "1.055");
-  const Figures after = Shown();
-  EXPECT_EQ(after, headless);
-  for (const char* name : kResultNames) {
-    // The gravity does not enter the grain's weight, which is written again
-    // unchanged.
-    if (std::string(name) == "EditTotalGrain") {
-      EXPECT_EQ(after.at(name), "21.5");
-    } else {
-      EXPECT_NE(after.at(name), before.at(name)) << name;
-    }
-  }
-  EXPECT_EQ(boxes.Texts(), headless_errors);
-}
-
 TEST_F(WindowTest, AResultIsShownFromItsFirstDigit) {
   Open();
   EXPECT_EQ(Line("EditTotalBU")->cursorPosition(), 0);
@@ -253,129 +211,18 @@ TEST_F(WindowTest, AResultsTooltipCarriesItsWholeFigure) {
   EXPECT_EQ(tip("EditOG"), "Original gravity of the sweet wort, specific gravity");
 }
 
-// ---- The change-event rule through the widgets: a code assignment fires
-// once and only for a new text, each key the user types fires.
-
-int g_tg_runs = 0;
-void CountTG(TObject*, TObject*) { ++g_tg_runs; }
-
-TEST_F(WindowTest, EachChangeFiresOnceWhoeverMadeIt) {
-  struct Case {
-    const char* what;
-    bool typed;  // else assigned by code
-    const char* text;
-    int runs;
-  };
-  const Case cases[] = {
-      {"code assigns a new text", false, "1.011", 1},
-      {"code assigns the text the box holds", false, "1.012", 0},
-      {"the user types three keys", true, "1.1", 3},
-      {"the user types the text the box holds", true, "1.012", 5},
-  };
+// A screen reader may also replace a part of a box's text through its editable-text interface:
+// the text is the user's, as if typed. (Its plain text writes are rows of the scenario table.)
+TEST_F(WindowTest, TextReplacedThroughTheAccessibleInterfaceIsTheUsers) {
   OpenActive();
-  form->EditTG->OnChange = TMethod{ToMethodCode(&CountTG), form.get()};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    form->EditTG->SetText("1.012");
-    g_tg_runs = 0;
-    if (c.typed) {
-      TypeOver("EditTG", c.text);
-    } else {
-      form->EditTG->SetText(c.text);
-    }
-    EXPECT_EQ(g_tg_runs, c.runs);
-    EXPECT_EQ(Line("EditTG")->text(), QString(c.text));
-    EXPECT_EQ(form->EditTG->Text(), c.text);
-  }
-}
-
-// Screen readers, dictation and automation write into a box through its accessible interface:
-// the text is the user's, as if typed, and a result box keeps its figure.
-TEST_F(WindowTest, TextWrittenThroughTheAccessibleInterfaceIsTheUsers) {
-  Figures headless;
-  {
-    TFormWortwiseMain model(nullptr);
-    model.Show();
-    model.EditOG->UserEdit("1.055");
-    model.EditTG->UserEdit("1.008");
-    for (const char* name : kResultNames) {
-      headless[name] = dynamic_cast<TEdit*>(model.FindComponent(name))->Text();
-    }
-  }
-  OpenActive();
-  QAccessibleInterface* og = QAccessible::queryAccessibleInterface(Line("EditOG"));
+  const Figures before = Shown();
   QAccessibleInterface* tg = QAccessible::queryAccessibleInterface(Line("EditTG"));
-  ASSERT_TRUE(og != nullptr && tg != nullptr && tg->editableTextInterface() != nullptr);
-  og->setText(QAccessible::Value, "1.055");
-  tg->editableTextInterface()->replaceText(0, static_cast<int>(Line("EditTG")->text().size()),
-                                           "1.008");
-  EXPECT_EQ(form->EditOG->Text(), "1.055");
+  ASSERT_TRUE(tg != nullptr && tg->editableTextInterface() != nullptr);
+  tg->editableTextInterface()->replaceText(3, 5, "08");
   EXPECT_EQ(form->EditTG->Text(), "1.008");
-  EXPECT_EQ(Shown(), headless);
-
-  QAccessibleInterface* total = QAccessible::queryAccessibleInterface(Line("EditTotalBU"));
-  ASSERT_NE(total, nullptr);
-  total->setText(QAccessible::Value, "9");
-  EXPECT_EQ(Line("EditTotalBU")->text().toStdString(), headless.at("EditTotalBU"));
-  EXPECT_EQ(form->EditTotalBU->Text(), headless.at("EditTotalBU"));
-}
-
-// ---- The error box.
-
-TEST_F(WindowTest, ATextThatIsNoNumberShowsTheErrorBoxAndTheWindowGoesOn) {
-  struct Case {
-    const char* what;
-    bool pasted;  // pasted at once rather than typed key by key
-    const char* text;
-    std::vector<std::string> messages;
-  };
-  const Case cases[] = {
-      {"typed: each key is a change",
-       false,
-       "abc",
-       {"'a' is not a valid floating point value.", "'ab' is not a valid floating point value.",
-        "'abc' is not a valid floating point value."}},
-      {"pasted: one change", true, "abc", {"'abc' is not a valid floating point value."}},
-      {"markup in the text is shown as typed",
-       true,
-       "<b>2</b>",
-       {"'<b>2</b>' is not a valid floating point value."}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    view.reset();
-    form.reset();
-    boxes.shown.clear();
-    OpenActive();
-    const Figures before = Shown();
-    QLineEdit* hop = Line("EditHopQuantity1");
-    if (c.pasted) {
-      QApplication::clipboard()->setText(c.text);
-      hop->setFocus();
-      hop->selectAll();
-      QTest::keyClick(hop, Qt::Key_V, Qt::ControlModifier);
-    } else {
-      TypeOver("EditHopQuantity1", c.text);
-    }
-    EXPECT_EQ(boxes.Texts(), c.messages);
-    for (const ShownBox& box : boxes.shown) {
-      EXPECT_EQ(box.caption, "Wortwise");
-      EXPECT_EQ(box.icon, QMessageBox::Critical);
-      EXPECT_EQ(box.buttons, std::vector<QMessageBox::StandardButton>{QMessageBox::Ok});
-      EXPECT_EQ(box.modality, Qt::ApplicationModal);
-      EXPECT_EQ(box.format, Qt::PlainText);
-    }
-    EXPECT_EQ(TBoxCloser::OpenBox(), nullptr);
-    EXPECT_EQ(Box("EditHopQuantity1")->Text(), c.text);
-    EXPECT_EQ(Shown(), before);
-
-    // The window takes input again, and the window is active again.
-    EXPECT_TRUE(QTest::qWaitForWindowActive(view->Window()));
-    boxes.shown.clear();
-    TypeOver("EditHopQuantity1", "3");
-    EXPECT_TRUE(boxes.shown.empty());
-    EXPECT_NE(Shown().at("EditBU1"), before.at("EditBU1"));
-  }
+  EXPECT_EQ(Line("EditTG")->text(), QString("1.008"));
+  EXPECT_NE(Shown().at("EditABV"), before.at("EditABV"));
+  EXPECT_EQ(Shown().at("EditTotalBU"), before.at("EditTotalBU"));
 }
 
 // The result boxes keep their aqua and the credit line its black, which a dark theme's light
@@ -459,7 +306,8 @@ TEST_F(WindowTest, AnInputMethodChangesTheBoxOnlyWhenItCommits) {
 }
 
 // A cell or a line copied from another program brings its line end: the box takes what comes
-// before it, where the paste went, and the figure is a number.
+// before it, where the paste went, and the figure is a number. The scenario table has the plain
+// cases; these are where the Qt box's own paste leaves the cursor and what it finds to cut.
 TEST_F(WindowTest, APasteStopsAtItsFirstLineBreak) {
   struct Case {
     const char* what;
@@ -470,10 +318,6 @@ TEST_F(WindowTest, APasteStopsAtItsFirstLineBreak) {
     int cursor;
   };
   const Case cases[] = {
-      {"a line end", "1.050", 0, 5, "1.055\n", "1.055", 5},
-      {"a Windows line end", "1.050", 0, 5, "1.055\r\n", "1.055", 5},
-      {"two lines", "1.050", 0, 5, "1.06\n1.07\n", "1.06", 4},
-      {"into the middle", "11.5", 2, 0, "2\n3", "112.5", 3},
       {"the digit before the cursor again", "11.5", 1, 0, "1\n", "111.5", 2},
       {"over part of it", "11.5", 1, 2, "7\r", "175", 2},
       {"a line break the box held before stays", "1.0\n", 4, 0, "5", "1.0\n5", 5},
@@ -495,115 +339,6 @@ TEST_F(WindowTest, APasteStopsAtItsFirstLineBreak) {
     if (std::string(c.after).find('\n') == std::string::npos) {
       EXPECT_TRUE(boxes.shown.empty()) << boxes.Texts().front();
     }
-  }
-}
-
-TEST_F(WindowTest, AFailedCreationStillShowsTheWindowWithTheResultsNeverWritten) {
-  // With a decimal comma the layout's "11.5" is no number: the first
-  // calculation of the creation handler fails, before the window exists.
-  SetDecimalSeparator(',');
-  form = std::make_unique<TFormWortwiseMain>(nullptr);
-  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"'11.5' is not a valid floating point value."});
-  Open();
-  EXPECT_TRUE(view->Window()->isVisible());
-  for (const char* name : kResultNames) {
-    const bool alcohol = std::string(name) == "EditABW" || std::string(name) == "EditABV";
-    EXPECT_EQ(Line(name)->text().toStdString(), alcohol ? "Edit1" : "0") << name;
-  }
-  EXPECT_EQ(boxes.shown.size(), 1u);
-}
-
-// ---- Result boxes: read, select and copy, never change.
-
-TEST_F(WindowTest, ResultBoxesIgnoreTypingButCopyTheirText) {
-  OpenActive();
-  const Figures before = Shown();
-  for (const char* name : kResultNames) {
-    SCOPED_TRACE(name);
-    QLineEdit* line = Line(name);
-    line->setFocus();
-    QTest::keyClicks(line, "9");
-    QTest::keyClick(line, Qt::Key_Backspace);
-    QTest::keyClick(line, Qt::Key_Delete);
-    QApplication::clipboard()->setText("7");
-    QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
-    QTest::keyClick(line, Qt::Key_X, Qt::ControlModifier);
-    EXPECT_EQ(line->text().toStdString(), before.at(name));
-
-    QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(line, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), before.at(name));
-  }
-  EXPECT_EQ(Shown(), before);
-  EXPECT_TRUE(boxes.shown.empty());
-}
-
-TEST_F(WindowTest, TabWalksTheTablesOrder) {
-  // clang-format off
-  const std::vector<std::string> expected = {
-      "EditHopBoilTime1", "EditHopQuantity1", "EditHopPercentAA1", "EditBU1",
-      "EditHopBoilTime2", "EditHopQuantity2", "EditHopPercentAA2", "EditBU2",
-      "EditHopBoilTime3", "EditHopQuantity3", "EditHopPercentAA3", "EditBU3",
-      "EditHopBoilTime4", "EditHopQuantity4", "EditHopPercentAA4", "EditBU4",
-      "EditTotalBU",
-      "EditGrain1", "EditGrain2", "EditGrain3", "EditGrain4", "EditTotalGrain",
-      "EditOG", "EditVol",
-      "EditExtractWeight", "EditEfficiency",
-      "EditTG", "EditABW", "EditABV",
-      "EditHopBoilTime1",  // and round again
-  };
-  // clang-format on
-  OpenActive();
-  std::vector<std::string> walked = {QApplication::focusWidget()->objectName().toStdString()};
-  for (std::size_t i = 1; i < expected.size(); ++i) {
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    walked.push_back(QApplication::focusWidget()->objectName().toStdString());
-  }
-  EXPECT_EQ(walked, expected);
-}
-
-// ---- Closing.
-
-TCloseAction g_close_action = caHide;
-bool g_close_fails = false;
-int g_close_runs = 0;
-
-void RecordClose(TObject*, TObject*, TCloseAction& action) {
-  ++g_close_runs;
-  if (g_close_fails) throw std::runtime_error("Cannot save");
-  action = g_close_action;
-}
-
-TEST_F(WindowTest, ClosingTheWindowRunsTheCloseHandlerWhichDecides) {
-  struct Case {
-    const char* what;
-    TCloseAction action;
-    bool fails;
-    bool closes;
-    std::vector<std::string> messages;
-  };
-  const Case cases[] = {
-      {"the form's own action closes", caHide, false, true, {}},
-      {"a refusal keeps the window", caNone, false, false, {}},
-      {"a failing handler is shown, and the window closes", caHide, true, true, {"Cannot save."}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    view.reset();
-    form.reset();
-    boxes.shown.clear();
-    Open();
-    g_close_action = c.action;
-    g_close_fails = c.fails;
-    g_close_runs = 0;
-    form->OnClose = TMethod{ToMethodCode(&RecordClose), form.get()};
-    int closed = 0;
-    view->SetOnClosed([&] { ++closed; });
-    view->Close();
-    EXPECT_EQ(g_close_runs, 1);
-    EXPECT_EQ(closed, c.closes ? 1 : 0);
-    EXPECT_EQ(view->Window()->isVisible(), !c.closes);
-    EXPECT_EQ(boxes.Texts(), c.messages);
   }
 }
 

@@ -1,0 +1,230 @@
+#include "tests/scenarios/ScenarioRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <stdexcept>
+
+#include "controls/Application.h"
+#include "numeric/DecimalSeparator.h"
+#include "registry/Registry.h"
+#include "tests/support/RememberedItems.h"
+
+namespace wortwise::scenarios {
+namespace {
+
+constexpr const char* kFiguresKey = "Software\\Quorvik\\Wortwise";
+
+const testing::RememberedItem& ItemOf(const std::string& box) {
+  for (const testing::RememberedItem& item : testing::RememberedItems()) {
+    if (item.box == box) return item;
+  }
+  throw std::invalid_argument("the window remembers no box " + box);
+}
+
+// Every change event a box runs is counted on its way to the form's handler.
+struct TChangeLog {
+  std::map<const TObject*, TMethod> handlers;
+  std::map<std::string, int> runs;
+};
+TChangeLog* g_log = nullptr;
+
+void CountChange(TObject*, TObject* sender) {
+  auto* edit = dynamic_cast<TEdit*>(sender);
+  if (g_log == nullptr || edit == nullptr) return;
+  ++g_log->runs[edit->Name()];
+  CallNotify(g_log->handlers.at(sender), sender);
+}
+
+void CloseRefuses(TObject*, TObject*, TCloseAction& action) { action = caNone; }
+void CloseFails(TObject*, TObject*, TCloseAction&) { throw std::runtime_error("Cannot save"); }
+
+std::vector<TEdit*> Boxes(TFormWortwiseMain& form) {
+  std::vector<TEdit*> boxes;
+  for (int i = 0; i < form.ComponentCount(); ++i) {
+    if (auto* edit = dynamic_cast<TEdit*>(form.Component(i))) boxes.push_back(edit);
+  }
+  return boxes;
+}
+
+// The gap that must never open: a box showing other than its model holds.
+void CheckEveryBoxShowsItsModel(TFormWortwiseMain& form, TWindowDriver& driver) {
+  for (TEdit* edit : Boxes(form)) {
+    const std::string shown = driver.Shown(edit->Name());
+    if (shown == edit->Text()) continue;
+    ADD_FAILURE() << edit->Name() << " shows " << shown.size() << " characters ("
+                  << shown.substr(0, 40) << ") where its model holds " << edit->Text().size()
+                  << " (" << edit->Text().substr(0, 40) << ")";
+  }
+}
+
+std::string Describe(const Step& step) {
+  static const char* const kNames[] = {
+      "type over",    "type",  "select", "paste",   "undo",       "delete",     "backspace",
+      "cut",          "copy",  "tab",    "shift+tab", "assign",   "write from outside",
+      "settings change", "close", "end of the session", "end of the session at the next error"};
+  std::string text = kNames[static_cast<int>(step.act)];
+  if (!step.box.empty()) text += " " + step.box;
+  if (!step.text.empty()) text += " '" + step.text.substr(0, 40) + "'";
+  return text;
+}
+
+}  // namespace
+
+void ForgetRememberedFigures() {
+  TRegistry registry;
+  registry.SetRootKey(RegistryRoot::CurrentUser);
+  registry.DeleteKey(std::string("\\") + kFiguresKey);
+  ASSERT_FALSE(registry.KeyExists(std::string("\\") + kFiguresKey));
+}
+
+void RunScenario(const Scenario& scenario, TWindowDriver& driver) {
+  ForgetRememberedFigures();
+  {
+    TRegistry registry;
+    for (const Stored& stored : scenario.stored) {
+      const testing::RememberedItem& item = ItemOf(stored.box);
+      ASSERT_TRUE(registry.OpenKey("\\" + item.key, true)) << item.key;
+      registry.WriteValue(item.name, stored.type, stored.data);
+    }
+    ASSERT_TRUE(registry.Commit());
+  }
+
+  SetDecimalSeparator(scenario.separator);
+  driver.ForgetErrors();
+  auto form = std::make_unique<TFormWortwiseMain>(nullptr);
+  switch (scenario.close_handler) {
+    case CloseHandler::kFormsOwn:
+      break;
+    case CloseHandler::kRefuses:
+      form->OnClose = TMethod{ToMethodCode(&CloseRefuses), form.get()};
+      break;
+    case CloseHandler::kFails:
+      form->OnClose = TMethod{ToMethodCode(&CloseFails), form.get()};
+      break;
+  }
+  driver.Open(*form);
+
+  TChangeLog log;
+  for (TEdit* edit : Boxes(*form)) {
+    if (!edit->OnChange.Assigned()) continue;
+    log.handlers[edit] = edit->OnChange;
+    edit->OnChange = TMethod{ToMethodCode(&CountChange), form.get()};
+  }
+  g_log = &log;
+
+  CheckEveryBoxShowsItsModel(*form, driver);
+  std::vector<std::string> focused, copied;
+  for (const Step& step : scenario.steps) {
+    SCOPED_TRACE(Describe(step));
+    switch (step.act) {
+      case Act::kTypeOver:
+        driver.Focus(step.box);
+        driver.Select(0, -1);
+        driver.Type(step.text);
+        break;
+      case Act::kType:
+        driver.Type(step.text);
+        break;
+      case Act::kSelect:
+        driver.Focus(step.box);
+        driver.Select(step.from, step.to);
+        break;
+      case Act::kPaste:
+        driver.SetClipboard(step.text);
+        driver.Key(step.act);
+        break;
+      case Act::kUndo:
+      case Act::kDelete:
+      case Act::kBackspace:
+      case Act::kCut:
+        driver.Key(step.act);
+        break;
+      case Act::kCopy:
+        driver.SetClipboard("(not copied)");
+        driver.Key(step.act);
+        copied.push_back(driver.Clipboard());
+        break;
+      case Act::kTab:
+      case Act::kShiftTab:
+        driver.Key(step.act);
+        focused.push_back(driver.Focused());
+        break;
+      case Act::kAssign:
+        dynamic_cast<TEdit&>(*form->FindComponent(step.box)).SetText(step.text);
+        break;
+      case Act::kWriteFromOutside:
+        driver.WriteFromOutside(step.box, step.text);
+        break;
+      case Act::kSettingsChange:
+        driver.SettingsChange();
+        break;
+      case Act::kClose:
+        driver.Close();
+        break;
+      case Act::kEndSession:
+        driver.EndSession();
+        break;
+      case Act::kEndSessionAtNextError:
+        driver.WhileNextErrorIsUp([&driver] { driver.EndSession(); });
+        break;
+    }
+    if (!driver.Closed()) CheckEveryBoxShowsItsModel(*form, driver);
+  }
+  g_log = nullptr;
+
+  for (const BoxText& expected : scenario.shown) {
+    EXPECT_EQ(dynamic_cast<TEdit&>(*form->FindComponent(expected.box)).Text(), expected.text)
+        << expected.box;
+  }
+  std::vector<std::string> errors;
+  for (const SeenError& seen : driver.Errors()) {
+    EXPECT_EQ(seen.caption, kErrorCaption) << seen.text;
+    errors.push_back(seen.text);
+  }
+  EXPECT_EQ(errors, scenario.errors);
+  if (scenario.fired) {
+    std::map<std::string, int> expected;
+    for (const Fired& fired : *scenario.fired) expected[fired.box] = fired.times;
+    EXPECT_EQ(log.runs, expected);
+  }
+  EXPECT_EQ(focused, scenario.focused);
+  EXPECT_EQ(copied, scenario.copied);
+  EXPECT_EQ(driver.Closed(), scenario.closed);
+
+  TRegistry registry;
+  for (const BoxText& expected : scenario.remembered) {
+    const testing::RememberedItem& item = ItemOf(expected.box);
+    ASSERT_TRUE(registry.OpenKey("\\" + item.key, false)) << item.key;
+    const std::optional<RegistryValue> value = registry.ReadValue(item.name);
+    ASSERT_TRUE(value.has_value()) << expected.box;
+    EXPECT_EQ(value->type, RegistryType::String) << expected.box;
+    EXPECT_EQ(value->data, expected.text) << expected.box;
+  }
+
+  for (TEdit* edit : Boxes(*form)) {
+    if (log.handlers.count(edit) != 0) edit->OnChange = log.handlers.at(edit);
+  }
+  driver.Destroy();
+  form.reset();
+  SetDecimalSeparator('.');
+}
+
+void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.what; }
+
+std::string ScenarioName(const Scenario& scenario) {
+  std::string name;
+  bool upper = true;
+  for (char c : scenario.what) {
+    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!alnum) {
+      upper = true;
+      continue;
+    }
+    name += upper && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    upper = false;
+  }
+  return name;
+}
+
+}  // namespace wortwise::scenarios
