@@ -9,11 +9,12 @@ JOBS ?= $(shell nproc)
 # a hang (a crash dialog under Wine, a child that never ends) fails the run instead of stalling it.
 CTEST = ctest --output-on-failure --timeout 1500 -j $(JOBS)
 
-# Debian packages the build, the program and the tests need.
+# Debian packages the build, the program and the tests need (the accessibility test: the AT-SPI
+# bus and its registry, a session bus, the AT-SPI client library for Python).
 PACKAGES := cmake ninja-build g++ clang clang-format libgtest-dev libgmock-dev libbenchmark-dev \
             libgmp-dev libsqlite3-dev qt6-base-dev xvfb xauth fonts-dejavu-core \
             fonts-liberation locales desktop-file-utils appstream x11-utils lintian \
-            qt6-wayland weston
+            qt6-wayland weston at-spi2-core dbus python3-pyatspi
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QWidget>
 #include <QtGlobal>
 #include <algorithm>
 #include <cctype>
@@ -178,6 +179,10 @@ int main(int argc, char* argv[]) {
   g_unclosed_form = form.get();
   std::atexit(&CloseFormAtExit);
   view.Show();
+  // A window manager makes a new window the active one; where none runs (a bare X display, a
+  // kiosk), the window asks for it itself, or neither the keys nor a screen reader's focus would
+  // reach its boxes.
+  view.Window()->activateWindow();
   const int code = qt.exec();
   CloseFormAtExit();  // in case the loop ended some other way than by the window's close
   return code;

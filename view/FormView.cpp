@@ -1,5 +1,7 @@
 #include "view/FormView.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -105,7 +107,16 @@ class TGroupBoxPeer : public TQtPeer {
   }
 
  protected:
-  void ApplyText() override { box_.setTitle(ToQString(control_.Caption())); }
+  void ApplyText() override {
+    box_.setTitle(ToQString(control_.Caption()));
+    ApplyHint();
+  }
+  // Left unnamed, a group box inside another would be read out under the outer one's caption:
+  // Qt names a widget after the title of the group box it sits in. Each is named by its own.
+  void ApplyHint() override {
+    TQtPeer::ApplyHint();
+    widget_.setAccessibleName(box_.title());
+  }
 
  private:
   QGroupBox& box_;
@@ -329,6 +340,20 @@ class TWindowWidget : public QWidget {
   TFormView& view_;
 };
 
+namespace {
+
+// Qt presents a plain top-level widget as a client area (a "filler" to a screen reader), and a
+// reader moving to it says nothing of a window. Presented as a window, it is a frame named by
+// its caption.
+QAccessibleInterface* WindowAccessible(const QString&, QObject* object) {
+  if (auto* window = dynamic_cast<TWindowWidget*>(object)) {
+    return new QAccessibleWidget(window, QAccessible::Window);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 class TFormPeer : public TQtPeer {
  public:
   TFormPeer(TForm& form, TWindowWidget& widget, TFormView& view)
@@ -376,6 +401,8 @@ TFormView::TFormView(TForm& form, int pixels_per_inch) : form_(form) {
   }
   pixels_per_inch_ = pixels_per_inch;
 
+  [[maybe_unused]] static const bool window_presented =
+      (QAccessible::installFactory(&WindowAccessible), true);
   window_ = new TWindowWidget(*this);
   peers_.push_back(std::make_unique<TFormPeer>(form_, *window_, *this));
   for (TControl* child : form_.Controls()) Build(*child, window_);
