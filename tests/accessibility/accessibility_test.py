@@ -105,14 +105,16 @@ WATER_EXTRACT = {
 
 # ---- The outer run: a display and a session bus of the test's own, the reader inside them.
 
-def start_display(env):
+def start_display(env, work):
     """Starts Xvfb on a free display; returns the process and the display's name."""
     read_end, write_end = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset",
-         "-screen", "0", "1024x768x24"],
-        pass_fds=(write_end,), env=env, start_new_session=True,
-        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    log_path = os.path.join(work, "xvfb.log")
+    with open(log_path, "wb") as log:
+        server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset",
+             "-screen", "0", "1024x768x24"],
+            pass_fds=(write_end,), env=env, start_new_session=True,
+            stdout=subprocess.DEVNULL, stderr=log)
     os.close(write_end)
     number = b""
     end = time.monotonic() + DEADLINE
@@ -125,7 +127,8 @@ def start_display(env):
     os.close(read_end)
     if not number.strip().isdigit():
         stop_group(server)
-        raise SystemExit("Xvfb did not start: " + server.stderr.read().decode(errors="replace"))
+        with open(log_path, "rb") as log:
+            raise SystemExit("Xvfb did not start: " + log.read().decode(errors="replace"))
     return server, ":" + number.strip().decode()
 
 
@@ -196,7 +199,7 @@ def run_outer(program):
     server = None
     reader = None
     try:
-        server, display = start_display(env)
+        server, display = start_display(env, work)
         env["DISPLAY"] = display
         # The session bus starts the accessibility bus on demand (org.a11y.Bus), as a desktop
         # session does; the bus and all it started go with its process group.
