@@ -148,6 +148,24 @@ TEST_F(FormTest, PlatoOfCommonGravities) {
   }
 }
 
+TEST_F(FormTest, TheExtractAndEfficiencyOfAGravityAndAVolume) {
+  const struct {
+    const char *gravity, *volume, *extract, *efficiency;
+  } cases[] = {
+      // The one pair in 1,310 where a factor of 1/12 rounded to a double instead of the 80-bit
+      // format narrows to another extract; the exact rational model gives these figures.
+      {"1.093", "25", "50.6251932036248", "235.46601490058"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.gravity) + " in " + c.volume);
+    AssignFirstRunInputs();
+    Box("EditOG")->SetText(c.gravity);
+    Box("EditVol")->SetText(c.volume);
+    EXPECT_EQ(Box("EditExtractWeight")->Text(), c.extract);
+    EXPECT_EQ(Box("EditEfficiency")->Text(), c.efficiency);
+  }
+}
+
 TEST_F(FormTest, WaterInAndWaterOut) {
   AssignFirstRunInputs();
   Box("EditOG")->SetText("1");

@@ -89,13 +89,14 @@ class Utilization : public ::testing::Test {
 
 TEST_F(Utilization, NarrowsTheProductWithThePowerFunction) {
   // Worked figures, and gravities and boil times at which e^((OG - 1) ln 0.000125),
-  // a unit or two off the power, narrows to another utilisation.
+  // a unit or two off the power, narrows to another utilisation; the last, one at which the
+  // product taken in another order (the two scale constants first) narrows to another.
   EXPECT_EQ(At("1.050", 90), "24.674440185423");
   EXPECT_EQ(At("1", 60), "36.1519809693564");
   const struct {
     const char* gravity;
     std::int32_t minutes;
-  } cases[] = {{"1.05030775", 164}, {"1.09580825", 282}, {"1.107078", 150}};
+  } cases[] = {{"1.05030775", 164}, {"1.09580825", 282}, {"1.107078", 150}, {"1.04521916", 20}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.gravity) + " for " + std::to_string(c.minutes) + " minutes");
     og_box_->SetText(c.gravity);
