@@ -490,6 +490,25 @@ TEST_F(UnreadableStore, OneReplacedSinceItWasFoundDamagedIsWrittenNotMovedAside)
   EXPECT_EQ(reader.ReadString("Note"), "kept");
 }
 
+TEST_F(UnreadableStore, ItsJournalGoesAsideWithItByteForByte) {
+  ASSERT_TRUE(SaveAll("old"));
+  Garbage(db_);
+  // A journal whose first byte is zero is no hot journal: reads leave it alone, but a new store
+  // beside it would delete it at the first save.
+  const std::string journal = std::string(1, '\0') + std::string(700, 'j') + "kept";
+  WriteBytes(db_ + "-journal", journal);
+  EXPECT_EQ(LoadAll(), Repeated("<missing>"));
+
+  ASSERT_TRUE(SaveAll("new"));
+  const std::vector<std::string> entries = FolderEntries(folder_);
+  ASSERT_EQ(entries.size(), 3u) << ::testing::PrintToString(entries);
+  EXPECT_EQ(entries[0], "registry.db") << "no journal beside the new store";
+  EXPECT_EQ(entries[1].rfind("registry.db.unreadable-", 0), 0u);
+  EXPECT_EQ(entries[2], entries[1] + "-journal");
+  EXPECT_TRUE(ReadBytes(folder_ + "/" + entries[2]) == journal);
+  EXPECT_EQ(LoadAll(), Repeated("new"));
+}
+
 // Saving into a store that cannot be written must fail, as a failed save, and keep the old file.
 struct LockedCase {
   const char* what;
