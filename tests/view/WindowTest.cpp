@@ -344,3 +344,35 @@ TEST_F(WindowTest, APasteStopsAtItsFirstLineBreak) {
 
 }  // namespace
 }  // namespace wortwise
+
+// ---- What the window shows while an error box is up.
+
+namespace wortwise {
+namespace {
+
+// A code assignment shows its text in the box before the box's change event runs, so an error
+// that event raises is shown over the figure the model holds, not over the one before it.
+TEST_F(WindowTest, AnErrorBoxIsShownOverTheFiguresAlreadyWritten) {
+  OpenActive();
+  boxes.SetClosing(false);
+  // Each box's text, then what the efficiency box showed while that box was up.
+  std::vector<std::string> seen;
+  QTimer watch;
+  watch.setInterval(5);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    QMessageBox* box = TBoxCloser::OpenBox();
+    if (box == nullptr || !box->isVisible()) return;
+    seen.push_back(box->text().toStdString());
+    seen.push_back(Line("EditEfficiency")->text().toStdString());
+    box->accept();
+  });
+  watch.start();
+  // The new volume writes an efficiency of 0, whose change event then divides by the volume.
+  TypeOver("EditVol", "0");
+  EXPECT_EQ(seen, (std::vector<std::string>{"Floating point division by zero.", "0"}));
+  EXPECT_EQ(Box("EditEfficiency")->Text(), "0");
+  EXPECT_EQ(boxes.forced, 0);
+}
+
+}  // namespace
+}  // namespace wortwise
