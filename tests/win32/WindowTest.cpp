@@ -898,3 +898,37 @@ TEST_F(WindowTest, ATypedLetterReachesTheModelAndTheRegistryAsItsCodePageByte) {
 
 }  // namespace
 }  // namespace wortwise
+
+// ---- Error boxes one inside another.
+
+namespace wortwise {
+namespace {
+
+// Another program writes into a box while an error box is up, and so raises a second box.
+// Closing that second box leaves the window disabled under the first; closing the first enables
+// it again.
+TEST_F(WindowTest, ClosingAnInnerErrorBoxLeavesTheWindowDisabledUnderTheOuterOne) {
+  Open();
+  HWND outer = nullptr;
+  std::optional<bool> enabled_under_outer;  // the window once the inner box has closed
+  boxes.while_up = [&](HWND box) {
+    if (outer != nullptr) return;  // the inner box, or the outer one active again
+    outer = box;
+    SendMessageA(Handle("EditHopQuantity1"), WM_SETTEXT, 0, LPARAM("y"));
+    EXPECT_TRUE(IsWindow(outer)) << "the outer box is still up";
+    enabled_under_outer = IsWindowEnabled(window->Handle()) != FALSE;
+  };
+  // The terminal gravity, which the bitterness the second box comes from does not read.
+  TypeOver("EditTG", "x");
+  ASSERT_GE(boxes.shown.size(), 2u);
+  EXPECT_EQ(boxes.shown[0].text, "'x' is not a valid floating point value.");
+  EXPECT_EQ(boxes.shown[1].text, "'y' is not a valid floating point value.");
+  EXPECT_FALSE(boxes.shown[1].owner_window_enabled);
+  EXPECT_EQ(enabled_under_outer, std::optional<bool>(false));
+  EXPECT_TRUE(IsWindowEnabled(window->Handle())) << "enabled again once both boxes are closed";
+  EXPECT_EQ(Box("EditHopQuantity1")->Text(), "y");
+  boxes.while_up = nullptr;
+}
+
+}  // namespace
+}  // namespace wortwise
