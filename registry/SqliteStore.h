@@ -24,7 +24,9 @@ namespace wortwise {
 // those it finds, takes the write lock, reads the store again under it and opens the one
 // transaction that Commit ends. A file that is not a store this
 // program can read is never written to: reads see an empty store, and the first write moves it
-// aside as "<file>.unreadable-<UTC time>" before it starts a new one.
+// aside as "<file>.unreadable-<UTC time>" before it starts a new one. A store path that is a
+// symbolic link keeps its link: a damaged target goes aside in its own folder, and the new store
+// is made where the link leads, as it is where the link's target is missing.
 class SqliteStore final : public RegistryStore {
  public:
   // The database file; empty for a store that has no place (reads see nothing, writes fail),
@@ -93,7 +95,8 @@ class SqliteStore final : public RegistryStore {
   Check LoadMirror();
   // The checks of the open connection's file, then its whole content, in one read.
   Check CheckAndLoad();
-  bool OpenConnection(bool create);
+  // Opens the file that is there; never creates one.
+  bool OpenConnection();
   void CloseConnection();
   Check CheckSchema();
   // What a failed check's result code makes of the file: damaged (moved aside at the next write)
@@ -107,7 +110,8 @@ class SqliteStore final : public RegistryStore {
   bool StillDamaged();
   // Moves the damaged file aside, with its journal, under a turn that no other program moving
   // it aside holds; true when the place is free for a new store or holds a sound one again.
-  bool MoveAside();
+  // `file`: the store's path with the links at its end followed, where the damaged file is.
+  bool MoveAside(const std::string& file);
   bool DropMemory();
   // After a failed statement inside the transaction: whether SQLite abandoned the transaction.
   void NoteFailure();

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -75,6 +76,50 @@ unsigned WriteVersion(sqlite3* db) {
 bool Exists(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Whether there is a store file to look at: a symbolic link whose target does not exist names a
+// store not made yet (or one moved aside a moment ago), as a missing file does.
+bool Present(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  return !S_ISLNK(st.st_mode) || ::stat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+// The folder a path's last name is in.
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Links followed at the end of a path before it counts as a loop: as many as Linux follows in
+// one lookup.
+constexpr int kMaxLinks = 40;
+
+// The file a path names once the symbolic links at its end are followed, each target read from
+// its link's own folder; the path itself when it is no link. The file need not exist: the target
+// of a link that dangles is where a new store is made. False for a loop (or a chain longer than
+// kMaxLinks) and a link or path that cannot be read. Folders on the way are left to the system.
+bool FollowLinks(const std::string& path, std::string& file) {
+  file = path;
+  for (int links = 0;; ++links) {
+    struct stat st;
+    if (::lstat(file.c_str(), &st) != 0) return errno == ENOENT;
+    if (!S_ISLNK(st.st_mode)) return true;
+    if (links == kMaxLinks) return false;
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(file.c_str(), target, sizeof target);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) return false;
+    const std::string_view text(target, static_cast<std::size_t>(length));
+    // Joined as text, never shortened: ".." after a folder that is itself a link is the system's
+    // to take, as it does when it follows the link.
+    if (text.front() == '/' || file.find('/') == std::string::npos) {
+      file.assign(text);
+    } else {
+      const std::string folder = FolderOf(file);
+      file = folder + (folder == "/" ? "" : "/") + std::string(text);
+    }
+  }
 }
 
 // Creates the folder and any missing folder above it, each private to the user as the XDG base
@@ -210,12 +255,12 @@ bool SqliteStore::Exec(const char* sql) {
   return db_ && sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-bool SqliteStore::OpenConnection(bool create) {
-  if (create && !memory_ && !CreateFilePrivately(file_)) return false;
+bool SqliteStore::OpenConnection() {
   // SQLite would take a device (a link to /dev/null, say) for an empty database and create its
-  // journal beside the device; a symbolic link to a store elsewhere is followed.
+  // journal beside the device; a symbolic link to a store elsewhere is followed, and a loop of
+  // links names no file at all.
   struct stat st;
-  if (!memory_ && ::stat(file_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+  if (!memory_ && (::stat(file_.c_str(), &st) == 0 ? !S_ISREG(st.st_mode) : errno == ELOOP)) {
     not_a_file_ = true;
     return false;
   }
@@ -385,8 +430,8 @@ void SqliteStore::Probe() {
     state_ = State::Absent;
     return;
   }
-  if (!OpenConnection(false)) {
-    state_ = Exists(file_) ? State::Unavailable : State::Absent;
+  if (!OpenConnection()) {
+    state_ = Present(file_) ? State::Unavailable : State::Absent;
     return;
   }
   switch (CheckAndLoad()) {
@@ -439,35 +484,32 @@ bool SqliteStore::DropMemory() {
 }
 
 bool SqliteStore::StillDamaged() {
-  if (!OpenConnection(false)) return false;
+  if (!OpenConnection()) return false;
   const Check check = CheckAndLoad();
   CloseConnection();
   mirrored_ = false;
   return check == Check::Unreadable;
 }
 
-bool SqliteStore::MoveAside() {
+bool SqliteStore::MoveAside(const std::string& file) {
   if (memory_) return DropMemory();
-  const std::size_t slash = file_.rfind('/');
-  const AsideTurn turn(slash == std::string::npos ? "."
-                       : slash == 0               ? "/"
-                                                  : file_.substr(0, slash));
+  const AsideTurn turn(FolderOf(file));
   if (turn.TimedOut()) return false;
   // Found damaged before this turn came: another program may have moved it aside since and
   // written a new store in its place, which stays. Nothing to move then: the write opens what
   // is there now.
   if (!StillDamaged()) return true;
-  const std::string stamp = file_ + ".unreadable-" + UtcStamp();
+  const std::string stamp = file + ".unreadable-" + UtcStamp();
   std::string target = stamp;
   for (int n = 2; Exists(target); ++n) {
     if (n > 99) return false;
     target = stamp + "-" + std::to_string(n);
   }
-  if (std::rename(file_.c_str(), target.c_str()) != 0 && errno != ENOENT) return false;
+  if (std::rename(file.c_str(), target.c_str()) != 0 && errno != ENOENT) return false;
   // A journal or WAL beside the file belongs to it; left here it would be played into the new
-  // store.
+  // store. SQLite keeps them beside the file a link leads to, not beside the link.
   for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-    const std::string companion = file_ + suffix;
+    const std::string companion = file + suffix;
     if (Exists(companion) && std::rename(companion.c_str(), (target + suffix).c_str()) != 0) {
       return false;
     }
@@ -495,15 +537,20 @@ bool SqliteStore::StartWrite() {
     state_ = State::Unprobed;
   }
   // A save need not look at the file before it holds the lock: everything is checked under it.
-  if (state_ == State::Unprobed && !db_ && !OpenConnection(false)) {
-    state_ = Exists(file_) ? State::Unavailable : State::Absent;
+  if (state_ == State::Unprobed && !db_ && !OpenConnection()) {
+    state_ = Present(file_) ? State::Unavailable : State::Absent;
   }
 
   // Twice at most: a file found damaged only once the lock is ours is moved aside and replaced.
   for (int attempt = 0; attempt < 2; ++attempt) {
+    if (state_ == State::Unreadable) CloseConnection();
+    // Where a symbolic link leads, looked up once for both the move and the creation: a damaged
+    // target goes aside in its own folder, the new store is made in its place, and the link the
+    // user keeps (into a folder of settings kept elsewhere, say) still leads to the store.
+    std::string file = file_;
+    if (!db_ && !memory_ && !FollowLinks(file_, file)) return false;
     if (state_ == State::Unreadable) {
-      CloseConnection();
-      if (!MoveAside()) return false;
+      if (!MoveAside(file)) return false;
       state_ = State::Absent;
     }
     if (!db_) {
@@ -512,7 +559,8 @@ bool SqliteStore::StartWrite() {
           !MakeFolders(file_.substr(0, slash))) {
         return false;
       }
-      if (!OpenConnection(true)) return false;
+      if (!memory_ && !CreateFilePrivately(file)) return false;
+      if (!OpenConnection()) return false;
     }
     if (sqlite3_db_readonly(db_, "main") == 1) return false;
     sqlite3_busy_timeout(db_, kWriteBusyTimeoutMs);

@@ -117,6 +117,10 @@ TEST_F(StoreFiles, APathThatIsNotAFileIsNeitherReadNorWrittenNorMoved) {
   } cases[] = {
       {"a link to /dev/null",
        [](const std::string& db) { ASSERT_EQ(::symlink("/dev/null", db.c_str()), 0); }},
+      {"a link to itself",
+       [](const std::string& db) { ASSERT_EQ(::symlink("registry.db", db.c_str()), 0); }},
+      {"a link to its own folder",
+       [](const std::string& db) { ASSERT_EQ(::symlink(".", db.c_str()), 0); }},
       {"a folder", [](const std::string& db) { std::filesystem::create_directory(db); }},
   };
   const bool had_device_journal = PathExists("/dev/null-journal");
@@ -507,6 +511,63 @@ TEST_F(UnreadableStore, ItsJournalGoesAsideWithItByteForByte) {
   EXPECT_EQ(entries[2], entries[1] + "-journal");
   EXPECT_TRUE(ReadBytes(folder_ + "/" + entries[2]) == journal);
   EXPECT_EQ(LoadAll(), Repeated("new"));
+}
+
+// Settings kept in a folder of their own, the store linked into place from there: a damaged
+// target goes aside in its own folder, and the new store is made where the link leads, as it is
+// where the target was missing.
+TEST_F(StoreFiles, ALinkStaysAndLeadsToTheNewStoreWhenItsTargetIsDamagedOrMissing) {
+  const struct {
+    const char* what;
+    bool damaged;  // else there is no target
+  } cases[] = {{"a damaged target", true}, {"no target", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(root_ + "/dotfiles");
+    std::filesystem::remove_all(root_ + "/config");
+    UseFreshStore("dotfiles");
+    const std::string target_folder = folder_;
+    const std::string target = db_;
+    ASSERT_TRUE(SaveAll("old"));
+    const std::string journal = std::string(1, '\0') + "the damaged store's journal";
+    if (c.damaged) {
+      Garbage(target);
+      WriteBytes(target + "-journal", journal);
+    } else {
+      std::filesystem::remove(target);
+    }
+    const std::string damaged = c.damaged ? ReadBytes(target) : "";
+    UseFreshStore("config");
+    ASSERT_TRUE(std::filesystem::create_directories(folder_));
+    // Relative, as tools that manage such folders make them: read from the link's own folder.
+    const std::string link = "../../dotfiles/wortwise/registry.db";
+    ASSERT_EQ(::symlink(link.c_str(), db_.c_str()), 0);
+
+    EXPECT_EQ(LoadAll(), Repeated("<missing>"));
+    EXPECT_EQ(TRegistry().StoreProblem(),
+              c.damaged ? db_ +
+                              " is damaged or was written by a newer program; the next change "
+                              "moves it aside"
+                        : "");
+    ASSERT_TRUE(SaveAll("new"));
+    EXPECT_EQ(LoadAll(), Repeated("new"));
+    EXPECT_TRUE(std::filesystem::is_symlink(db_));
+    std::error_code no_link;
+    EXPECT_EQ(std::filesystem::read_symlink(db_, no_link).string(), link) << "the link as it was";
+    EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"registry.db"});
+    EXPECT_EQ(FileMode(target), 0600u);
+    const std::vector<std::string> entries = FolderEntries(target_folder);
+    if (!c.damaged) {
+      EXPECT_EQ(entries, std::vector<std::string>{"registry.db"});
+      continue;
+    }
+    ASSERT_EQ(entries.size(), 3u) << ::testing::PrintToString(entries);
+    EXPECT_EQ(entries[0], "registry.db");
+    EXPECT_EQ(entries[1].rfind("registry.db.unreadable-", 0), 0u);
+    EXPECT_EQ(entries[2], entries[1] + "-journal");
+    EXPECT_TRUE(ReadBytes(target_folder + "/" + entries[1]) == damaged);
+    EXPECT_TRUE(ReadBytes(target_folder + "/" + entries[2]) == journal);
+  }
 }
 
 // Saving into a store that cannot be written must fail, as a failed save, and keep the old file.
