@@ -909,6 +909,7 @@ namespace {
 // it again.
 TEST_F(WindowTest, ClosingAnInnerErrorBoxLeavesTheWindowDisabledUnderTheOuterOne) {
   Open();
+  boxes.shown.clear();  // a start on what an earlier test left stored may show a box of its own
   HWND outer = nullptr;
   std::optional<bool> enabled_under_outer;  // the window once the inner box has closed
   boxes.while_up = [&](HWND box) {
