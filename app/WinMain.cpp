@@ -41,8 +41,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show_command) {
     return exit_code;
   } catch (const std::exception& error) {
     // Only the window's own making can fail here; everything after it runs
-    // under the catch-all of the window procedures.
-    MessageBoxA(nullptr, error.what(), kApplicationTitle, MB_OK | MB_ICONERROR);
+    // under the catch-all of the window procedures. It is shown as every
+    // other error is, and the program ends failing.
+    Application().ShowException(error);
     return 1;
   }
 }

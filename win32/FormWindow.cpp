@@ -138,25 +138,31 @@ class TWin32Peer : public TControlPeer {
   WNDPROC BaseProc() const { return base_proc_; }
 
   // The window is made where the layout puts it, so that applying the
-  // model's properties afterwards has nothing left to move.
+  // model's properties afterwards has nothing left to move. It is made
+  // without its text, which Apply puts in as any later text: a window name
+  // of 32,767 characters or more makes CreateWindowEx fail, where the
+  // window's text may be as long as the model's.
   void Create(HWND parent, const char* window_class, DWORD style, DWORD ex_style) {
     if (control_.Visible()) style |= WS_VISIBLE;
     applied_bounds_ = WantedBounds();
-    hwnd_ = CreateWindowExA(
-        ex_style, window_class, control_.Text().c_str(), WS_CHILD | style, applied_bounds_.left,
-        applied_bounds_.top, applied_bounds_.width, applied_bounds_.height, parent,
-        reinterpret_cast<HMENU>(INT_PTR(ControlId(control_))), GetModuleHandleA(nullptr), nullptr);
+    hwnd_ = CreateWindowExA(ex_style, window_class, "", WS_CHILD | style, applied_bounds_.left,
+                            applied_bounds_.top, applied_bounds_.width, applied_bounds_.height,
+                            parent, reinterpret_cast<HMENU>(INT_PTR(ControlId(control_))),
+                            GetModuleHandleA(nullptr), nullptr);
+    if (hwnd_ == nullptr) {
+      throw std::runtime_error("Cannot create the window of " + control_.Name() + " (error " +
+                               std::to_string(GetLastError()) + ")");
+    }
   }
 
   // Gives the window `proc` in front of its own; the peer is the window's
-  // user data. Put in with the W functions, `proc` makes the window a Unicode
-  // one; with the A functions (`ansi`) it stays the ANSI window it was made,
-  // and `proc` passes its messages on with CallWindowProcA.
-  void Subclass(WNDPROC proc, bool ansi = false) {
-    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    const auto wanted = reinterpret_cast<LONG_PTR>(proc);
-    base_proc_ = reinterpret_cast<WNDPROC>(ansi ? SetWindowLongPtrA(hwnd_, GWLP_WNDPROC, wanted)
-                                                : SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, wanted));
+  // user data. Put in with the A functions, the window stays the ANSI
+  // window it was made, and `proc` passes its messages on with
+  // CallWindowProcA.
+  void Subclass(WNDPROC proc) {
+    SetWindowLongPtrA(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    base_proc_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc)));
   }
 
   // Each property is passed on only when the window does not show it yet:
@@ -267,11 +273,16 @@ class TEditPeer : public TWin32Peer {
   // user's, or automation's (WM_SETTEXT, EM_REPLACESEL). A result box is
   // nobody's to change, and puts its figure back, as in the Qt window.
   void UserChanged() {
+    // The EDIT reports a change of the text it holds already, too: another program writing that
+    // very text (WM_SETTEXT), Wine's undo a second time. Nothing changed, and nothing runs, as in
+    // the Qt window, whose boxes report no such change.
+    const std::string text = WindowText(hwnd_);
+    if (text == edit_.Text()) return;
     if (edit_.ReadOnly()) {
       ApplyText();
       return;
     }
-    edit_.UserEdit(WindowText(hwnd_));
+    edit_.UserEdit(text);
   }
 
   // Whether `message` pastes into the box: WM_PASTE (Ctrl+V, the context
@@ -438,15 +449,23 @@ TFormWindow::TFormWindow(TForm& form, int dots_per_inch) : form_(form) {
   LiveWindows().push_back(this);
   if (!fixed_dpi) dpi_ = WindowDotsPerInch(hwnd_);
 
-  peers_.push_back(std::make_unique<TFormPeer>(form_, *this, hwnd_));
-  Build(form_, hwnd_);
-  for (auto& peer : peers_) {
-    peer->Control().SetPeer(peer.get());
-    peer->Apply();
+  try {
+    peers_.push_back(std::make_unique<TFormPeer>(form_, *this, hwnd_));
+    Build(form_, hwnd_);
+    for (auto& peer : peers_) {
+      peer->Control().SetPeer(peer.get());
+      peer->Apply();
+    }
+  } catch (...) {
+    // No destructor runs for a window half made: what is made goes here.
+    TakeDown();
+    throw;
   }
 }
 
-TFormWindow::~TFormWindow() {
+TFormWindow::~TFormWindow() { TakeDown(); }
+
+void TFormWindow::TakeDown() {
   auto& live = LiveWindows();
   live.erase(std::remove(live.begin(), live.end(), this), live.end());
   for (auto& peer : peers_) peer->Control().SetPeer(nullptr);
@@ -477,8 +496,8 @@ void TFormWindow::Build(TControl& control, HWND parent) {
                    ES_AUTOHSCROLL | (edit->TabStop() ? WS_TABSTOP : 0) |
                        (edit->ReadOnly() ? ES_READONLY : 0),
                    WS_EX_CLIENTEDGE);
-      // For its pastes; an ANSI window still, as every box is.
-      peer->Subclass(&EditProc, true);
+      // For its pastes.
+      peer->Subclass(&EditProc);
       peers_.push_back(std::move(peer));
     } else if (auto* box = dynamic_cast<TGroupBox*>(child)) {
       auto peer = std::make_unique<TWin32Peer>(*box, *this);
@@ -711,7 +730,7 @@ LRESULT CALLBACK TFormWindow::StaticWindowProc(HWND hwnd, UINT message, WPARAM w
 }
 
 LRESULT CALLBACK TFormWindow::GroupBoxProc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
-  auto* peer = reinterpret_cast<TWin32Peer*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  auto* peer = reinterpret_cast<TWin32Peer*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
   LRESULT result = 0;
   CatchAll([&] {
     TFormWindow* self = &peer->Window();
@@ -724,13 +743,13 @@ LRESULT CALLBACK TFormWindow::GroupBoxProc(HWND hwnd, UINT message, WPARAM w, LP
       return;
     }
     if (live && self->ChildMessage(message, w, l, result)) return;
-    result = CallWindowProcW(peer->BaseProc(), hwnd, message, w, l);
+    result = CallWindowProcA(peer->BaseProc(), hwnd, message, w, l);
   });
   return result;
 }
 
 LRESULT CALLBACK TFormWindow::EditProc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
-  auto* peer = reinterpret_cast<TEditPeer*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  auto* peer = reinterpret_cast<TEditPeer*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
   if (!peer->Pastes(message, w)) return CallWindowProcA(peer->BaseProc(), hwnd, message, w, l);
   CatchAll([&] { peer->Paste(); });
   return 0;

@@ -29,8 +29,9 @@ class TLabelPeer;
 // before it.
 //
 // Texts are single-byte texts of the system's ANSI code page all the way:
-// the windows are ANSI windows, read with GetWindowTextA and written with
-// SetWindowTextA.
+// the windows are ANSI windows, made, subclassed, read and written with the
+// A functions. A window that cannot be made is an error (std::runtime_error)
+// the constructor throws, having taken down what it made.
 //
 // The window must be destroyed before the form it shows.
 class TFormWindow {
@@ -85,6 +86,8 @@ class TFormWindow {
   // windows they reach first.
   bool ChildMessage(UINT message, WPARAM w, LPARAM l, LRESULT& result);
   void Build(TControl& control, HWND parent);
+  // What the destructor does: the models forget their peers, the windows go.
+  void TakeDown();
   void CloseRequested();
   void EndSession();
   void DpiChanged(int dpi, const RECT* suggested);

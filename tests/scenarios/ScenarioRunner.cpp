@@ -47,22 +47,43 @@ std::vector<TEdit*> Boxes(TFormWortwiseMain& form) {
   return boxes;
 }
 
+// A text as a failure shows it: a long one by its length and its head.
+std::string Quoted(const std::string& text) {
+  constexpr std::size_t kShown = 40;
+  if (text.size() <= kShown) return "'" + text + "'";
+  return std::to_string(text.size()) + " characters, '" + text.substr(0, kShown) + "...'";
+}
+
+void ExpectText(const std::string& actual, const std::string& expected, const std::string& what) {
+  if (actual != expected)
+    ADD_FAILURE() << what << ": " << Quoted(actual) << ", not " << Quoted(expected);
+}
+
 // The gap that must never open: a box showing other than its model holds.
 void CheckEveryBoxShowsItsModel(TFormWortwiseMain& form, TWindowDriver& driver) {
   for (TEdit* edit : Boxes(form)) {
-    const std::string shown = driver.Shown(edit->Name());
-    if (shown == edit->Text()) continue;
-    ADD_FAILURE() << edit->Name() << " shows " << shown.size() << " characters ("
-                  << shown.substr(0, 40) << ") where its model holds " << edit->Text().size()
-                  << " (" << edit->Text().substr(0, 40) << ")";
+    ExpectText(driver.Shown(edit->Name()), edit->Text(), edit->Name() + " shows its model's text");
   }
 }
 
 std::string Describe(const Step& step) {
-  static const char* const kNames[] = {
-      "type over",    "type",  "select", "paste",   "undo",       "delete",     "backspace",
-      "cut",          "copy",  "tab",    "shift+tab", "assign",   "write from outside",
-      "settings change", "close", "end of the session", "end of the session at the next error"};
+  static const char* const kNames[] = {"type over",
+                                       "type",
+                                       "select",
+                                       "paste",
+                                       "undo",
+                                       "delete",
+                                       "backspace",
+                                       "cut",
+                                       "copy",
+                                       "tab",
+                                       "shift+tab",
+                                       "assign",
+                                       "write from outside",
+                                       "settings change",
+                                       "close",
+                                       "end of the session",
+                                       "end of the session at the next error"};
   std::string text = kNames[static_cast<int>(step.act)];
   if (!step.box.empty()) text += " " + step.box;
   if (!step.text.empty()) text += " '" + step.text.substr(0, 40) + "'";
@@ -79,6 +100,10 @@ void ForgetRememberedFigures() {
 }
 
 void RunScenario(const Scenario& scenario, TWindowDriver& driver) {
+  const ::testing::ScopedTrace differs(__FILE__, __LINE__,
+                                       scenario.differs.empty()
+                                           ? "the same on every platform"
+                                           : "may differ by platform: " + scenario.differs);
   ForgetRememberedFigures();
   {
     TRegistry registry;
@@ -174,8 +199,8 @@ void RunScenario(const Scenario& scenario, TWindowDriver& driver) {
   g_log = nullptr;
 
   for (const BoxText& expected : scenario.shown) {
-    EXPECT_EQ(dynamic_cast<TEdit&>(*form->FindComponent(expected.box)).Text(), expected.text)
-        << expected.box;
+    ExpectText(dynamic_cast<TEdit&>(*form->FindComponent(expected.box)).Text(), expected.text,
+               expected.box);
   }
   std::vector<std::string> errors;
   for (const SeenError& seen : driver.Errors()) {
@@ -199,7 +224,7 @@ void RunScenario(const Scenario& scenario, TWindowDriver& driver) {
     const std::optional<RegistryValue> value = registry.ReadValue(item.name);
     ASSERT_TRUE(value.has_value()) << expected.box;
     EXPECT_EQ(value->type, RegistryType::String) << expected.box;
-    EXPECT_EQ(value->data, expected.text) << expected.box;
+    ExpectText(value->data, expected.text, expected.box + " in the store");
   }
 
   for (TEdit* edit : Boxes(*form)) {
@@ -208,6 +233,8 @@ void RunScenario(const Scenario& scenario, TWindowDriver& driver) {
   driver.Destroy();
   form.reset();
   SetDecimalSeparator('.');
+  // The suite's next test starts from no stored figures, not from this row's.
+  ForgetRememberedFigures();
 }
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.what; }

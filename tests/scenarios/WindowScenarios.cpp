@@ -11,8 +11,8 @@ namespace {
 
 // The results of a first run, with every figure at its default.
 const std::vector<BoxText> kFirstRunResults = {
-    {"EditBU1", "21.2103204316518"},   {"EditTotalBU", "63.4655667765256"},
-    {"EditTotalGrain", "21.5"},        {"EditEfficiency", "57.9770693922995"},
+    {"EditBU1", "21.2103204316518"}, {"EditTotalBU", "63.4655667765256"},
+    {"EditTotalGrain", "21.5"},      {"EditEfficiency", "57.9770693922995"},
     {"EditABV", "6.60582021096474"},
 };
 
@@ -131,7 +131,8 @@ std::vector<Scenario> MakeScenarios() {
   rows.push_back({
       .what = "a stored volume of 40000 characters shows whole and takes typing",
       .stored = {{"EditVol", RegistryType::String, long_volume}},
-      .steps = {{Act::kSelect, "EditVol", "", 0, 0}, {Act::kTypeOver, "EditVol", "11.5"},
+      .steps = {{Act::kSelect, "EditVol", "", 0, 0},
+                {Act::kTypeOver, "EditVol", "11.5"},
                 {Act::kClose}},
       .shown = {{"EditVol", "11.5"}, {"EditTotalBU", "63.4655667765256"}},
       .errors = {"Format result longer than 4096 characters."},
@@ -193,20 +194,29 @@ std::vector<Scenario> MakeScenarios() {
   });
   rows.push_back({
       .what = "tab walks the layout's order and shift tab walks back",
-      .steps = [] {
-        std::vector<Step> steps = Tabs(29);
-        steps.push_back({Act::kShiftTab});
-        steps.push_back({Act::kShiftTab});
-        return steps;
-      }(),
-      .focused = {"EditHopQuantity1", "EditHopPercentAA1", "EditBU1",          "EditHopBoilTime2",
-                  "EditHopQuantity2", "EditHopPercentAA2", "EditBU2",          "EditHopBoilTime3",
-                  "EditHopQuantity3", "EditHopPercentAA3", "EditBU3",          "EditHopBoilTime4",
-                  "EditHopQuantity4", "EditHopPercentAA4", "EditBU4",          "EditTotalBU",
-                  "EditGrain1",       "EditGrain2",        "EditGrain3",       "EditGrain4",
-                  "EditTotalGrain",   "EditOG",            "EditVol",          "EditExtractWeight",
-                  "EditEfficiency",   "EditTG",            "EditABW",          "EditABV",
-                  "EditHopBoilTime1", "EditABV",           "EditABW"},
+      .steps =
+          [] {
+            std::vector<Step> steps = Tabs(29);
+            steps.push_back({Act::kShiftTab});
+            steps.push_back({Act::kShiftTab});
+            return steps;
+          }(),
+      .focused = {"EditHopQuantity1", "EditHopPercentAA1",
+                  "EditBU1",          "EditHopBoilTime2",
+                  "EditHopQuantity2", "EditHopPercentAA2",
+                  "EditBU2",          "EditHopBoilTime3",
+                  "EditHopQuantity3", "EditHopPercentAA3",
+                  "EditBU3",          "EditHopBoilTime4",
+                  "EditHopQuantity4", "EditHopPercentAA4",
+                  "EditBU4",          "EditTotalBU",
+                  "EditGrain1",       "EditGrain2",
+                  "EditGrain3",       "EditGrain4",
+                  "EditTotalGrain",   "EditOG",
+                  "EditVol",          "EditExtractWeight",
+                  "EditEfficiency",   "EditTG",
+                  "EditABW",          "EditABV",
+                  "EditHopBoilTime1", "EditABV",
+                  "EditABW"},
   });
 
   // ---- The decimal separator.

@@ -17,18 +17,18 @@ namespace wortwise::scenarios {
 
 // One thing the user, another program or the program's own code does.
 enum class Act {
-  kTypeOver,      // `box` focused, all of its text selected, `text` typed key by key
-  kType,          // `text` typed key by key into the focused box, at its caret or selection
-  kSelect,        // `box` focused, its characters `from` to `to` selected (to -1: to the end)
-  kPaste,         // the clipboard holds `text`, pasted into the focused box with Ctrl+V
-  kUndo,          // Ctrl+Z in the focused box
-  kDelete,        // the Delete key in the focused box
-  kBackspace,     // the Backspace key in the focused box
-  kCut,           // Ctrl+X in the focused box
-  kCopy,          // Ctrl+C in the focused box; what the clipboard then holds is recorded
-  kTab,           // Tab; the box that takes the focus is recorded
-  kShiftTab,      // Shift+Tab; the same
-  kAssign,        // the program's code assigns `text` to `box`
+  kTypeOver,          // `box` focused, all of its text selected, `text` typed key by key
+  kType,              // `text` typed key by key into the focused box, at its caret or selection
+  kSelect,            // `box` focused, its characters `from` to `to` selected (to -1: to the end)
+  kPaste,             // the clipboard holds `text`, pasted into the focused box with Ctrl+V
+  kUndo,              // Ctrl+Z in the focused box
+  kDelete,            // the Delete key in the focused box
+  kBackspace,         // the Backspace key in the focused box
+  kCut,               // Ctrl+X in the focused box
+  kCopy,              // Ctrl+C in the focused box; what the clipboard then holds is recorded
+  kTab,               // Tab; the box that takes the focus is recorded
+  kShiftTab,          // Shift+Tab; the same
+  kAssign,            // the program's code assigns `text` to `box`
   kWriteFromOutside,  // another program (automation, a screen reader) writes `text` into `box`
   kSettingsChange,    // the system says its settings changed: the separator is read again
   kClose,             // the user closes the window
@@ -74,13 +74,13 @@ struct Scenario {
   std::vector<Step> steps;
 
   // After every step, each box's window shows exactly what its model holds. At the end:
-  std::vector<BoxText> shown;        // these boxes hold these texts
-  std::vector<std::string> errors;   // the error boxes, in order (all captioned "Wortwise")
+  std::vector<BoxText> shown;               // these boxes hold these texts
+  std::vector<std::string> errors;          // the error boxes, in order (all captioned "Wortwise")
   std::optional<std::vector<Fired>> fired;  // the change events the steps ran; unnamed: none
-  std::vector<std::string> focused;  // the box focused after each Tab or Shift+Tab
-  std::vector<std::string> copied;   // the clipboard after each copy
-  bool closed = false;               // the window is closed
-  std::vector<BoxText> remembered;   // what the store then holds, as text values
+  std::vector<std::string> focused;         // the box focused after each Tab or Shift+Tab
+  std::vector<std::string> copied;          // the clipboard after each copy
+  bool closed = false;                      // the window is closed
+  std::vector<BoxText> remembered;          // what the store then holds, as text values
   // Where the platforms' outcome may differ, and why. No other difference is allowed.
   std::string differs;
 };

@@ -3,9 +3,9 @@
 // display, the error box, the accessible interface's writes, the locale watcher and the
 // termination signal a logout sends.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,8 +45,9 @@ class TQtDriver : public scenarios::TWindowDriver {
  public:
   TQtDriver() : locale_file_(locale_dir_.filePath("locale.conf").toStdString()) {
     WriteLocale("LANG=de_DE.UTF-8\n");
-    watcher_ = std::make_unique<TLocaleWatcher>(
-        std::vector<std::string>{locale_file_}, [this] { ReadDecimalSeparatorFrom({locale_file_}); });
+    watcher_ = std::make_unique<TLocaleWatcher>(std::vector<std::string>{locale_file_}, [this] {
+      ReadDecimalSeparatorFrom({locale_file_});
+    });
   }
   ~TQtDriver() override { Destroy(); }
 
@@ -92,8 +93,13 @@ class TQtDriver : public scenarios::TWindowDriver {
     }
   }
   void Type(const std::string& text) override {
+    QWidget* typed_into = FocusWidget();
     for (QChar c : QString::fromStdString(text)) {
-      QWidget* focus = QApplication::focusWidget();
+      // An error box a key brought up has the focus until it is closed and the window is active
+      // again, which the window system says in its own time.
+      ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == typed_into; },
+                                  kHangDeadlineMs));
+      QWidget* focus = typed_into;
       if (c.unicode() < 0x80) {
         QTest::keyClick(focus, static_cast<char>(c.unicode()));
       } else {
@@ -108,7 +114,7 @@ class TQtDriver : public scenarios::TWindowDriver {
   }
   std::string Clipboard() override { return QApplication::clipboard()->text().toStdString(); }
   void Key(Act act) override {
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = FocusWidget();
     ASSERT_NE(focus, nullptr);
     switch (act) {
       case Act::kPaste:
@@ -182,8 +188,15 @@ class TQtDriver : public scenarios::TWindowDriver {
     EXPECT_NE(line, nullptr) << box;
     return line;
   }
+  // The widget with the focus, once the window has it back from an error box.
+  QWidget* FocusWidget() {
+    if (!QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, kHangDeadlineMs)) {
+      ADD_FAILURE() << "no widget has the focus";
+    }
+    return QApplication::focusWidget();
+  }
   QLineEdit* FocusedLine() {
-    auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    auto* line = qobject_cast<QLineEdit*>(FocusWidget());
     EXPECT_NE(line, nullptr);
     return line;
   }
@@ -222,8 +235,7 @@ TEST_P(WindowScenarioTest, Runs) {
   scenarios::RunScenario(GetParam(), driver);
 }
 
-INSTANTIATE_TEST_SUITE_P(Qt, WindowScenarioTest,
-                         ::testing::ValuesIn(scenarios::WindowScenarios()),
+INSTANTIATE_TEST_SUITE_P(Qt, WindowScenarioTest, ::testing::ValuesIn(scenarios::WindowScenarios()),
                          [](const auto& info) { return scenarios::ScenarioName(info.param); });
 
 // ---- An X server of this program's own, started before Qt connects to it.
@@ -251,8 +263,8 @@ std::string StartServer() {
     dup2(null, 1);
     dup2(null, 2);
     const std::string fd = std::to_string(pipe_fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen",
-           "0", "1280x1024x24", static_cast<char*>(nullptr));
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0",
+           "1280x1024x24", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(pipe_fds[1]);

@@ -11,16 +11,19 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/WortwiseForm.h"
 #include "controls/Application.h"
 #include "numeric/DecimalSeparator.h"
+#include "tests/scenarios/ScenarioRunner.h"
 #include "tests/win32/WindowTestSupport.h"
 #include "win32/ErrorBox.h"
 #include "win32/FormWindow.h"
@@ -61,7 +64,12 @@ class WindowTest : public ::testing::Test {
 
   void Open(int dots_per_inch = 0) {
     if (form == nullptr) form = std::make_unique<TFormWortwiseMain>(nullptr);
-    window = std::make_unique<TFormWindow>(*form, dots_per_inch);
+    OpenWindow(*form, dots_per_inch);
+  }
+  // Gives `model` its window, shown and active.
+  void OpenWindow(TForm& model, int dots_per_inch = 0) {
+    shown_form_ = &model;
+    window = std::make_unique<TFormWindow>(model, dots_per_inch);
     window->Show();
     SetForegroundWindow(window->Handle());
     SetActiveWindow(window->Handle());
@@ -96,9 +104,9 @@ class WindowTest : public ::testing::Test {
   }
   std::string FocusName() {
     HWND focus = GetFocus();
-    for (int i = 0; i < form->ComponentCount(); ++i) {
-      if (window->ControlHandle(form->Component(i)->Name()) == focus) {
-        return form->Component(i)->Name();
+    for (int i = 0; i < shown_form_->ComponentCount(); ++i) {
+      if (window->ControlHandle(shown_form_->Component(i)->Name()) == focus) {
+        return shown_form_->Component(i)->Name();
       }
     }
     return "(none)";
@@ -148,9 +156,21 @@ class WindowTest : public ::testing::Test {
     return text;
   }
 
+  // The key with Shift held down, as the keyboard's state tells it.
+  void ShiftKey(WPARAM virtual_key) {
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = keys[VK_LSHIFT] = 0x80;
+    SetKeyboardState(keys);
+    Key(virtual_key);
+    keys[VK_SHIFT] = keys[VK_LSHIFT] = 0;
+    SetKeyboardState(keys);
+  }
+
   TBoxCloser boxes;
   std::unique_ptr<TFormWortwiseMain> form;
   std::unique_ptr<TFormWindow> window;
+  TForm* shown_form_ = nullptr;  // the model the window shows
 };
 
 // ---- What the window shows, against the tables.
@@ -326,217 +346,6 @@ TEST_F(WindowTest, ANewResolutionScalesEveryControlAndFont) {
   }
 }
 
-// ---- The typical event: a new original gravity typed key by key.
-
-TEST_F(WindowTest, TypingAnOriginalGravityUpdatesEveryResult) {
-  const char* keys[] = {"1", "1.", "1.0", "1.05", "1.055"};
-  Figures headless;
-  std::vector<std::string> headless_errors;
-  {
-    SetErrorDisplay(
-        [&](const std::string&, const std::string& text) { headless_errors.push_back(text); });
-    TFormWortwiseMain model(nullptr);
-    model.Show();
-    for (const char* text : keys) model.EditOG->UserEdit(text);
-    for (const char* name : kResultNames) {
-      headless[name] = dynamic_cast<TEdit*>(model.FindComponent(name))->Text();
-    }
-    InstallErrorBox();
-  }
-
-  Open();
-  const Figures before = Shown();
-  // A first run: the remembered figures are the defaults.
-  EXPECT_EQ(before.at("EditTotalBU"), "63.4655667765256");
-  EXPECT_EQ(before.at("EditEfficiency"), "57.9770693922995");
-  EXPECT_EQ(before.at("EditABV"), "6.60582021096474");
-
-  TypeOver("EditOG", "1.055");
-  EXPECT_EQ(TextOf(Handle("EditOG")), "1.055");
-  EXPECT_EQ(Box("EditOG")->Text(), "1.055");
-  const Figures after = Shown();
-  EXPECT_EQ(after, headless);
-  for (const char* name : kResultNames) {
-    // The gravity does not enter the grain's weight, which is written again
-    // unchanged.
-    if (std::string(name) == "EditTotalGrain") {
-      EXPECT_EQ(after.at(name), "21.5");
-    } else {
-      EXPECT_NE(after.at(name), before.at(name)) << name;
-    }
-  }
-  EXPECT_EQ(boxes.Texts(), headless_errors);
-}
-
-// ---- The change-event rule through the windows: a code assignment fires
-// once and only for a new text, each key the user types fires once.
-
-int g_tg_runs = 0;
-void CountTG(TObject*, TObject*) { ++g_tg_runs; }
-
-TEST_F(WindowTest, EachChangeFiresOnceWhoeverMadeIt) {
-  struct Case {
-    const char* what;
-    bool typed;  // else assigned by code
-    const char* text;
-    int runs;
-  };
-  const Case cases[] = {
-      {"code assigns a new text", false, "1.011", 1},
-      {"code assigns the text the box holds", false, "1.012", 0},
-      {"the user types three keys", true, "1.1", 3},
-      {"the user types the text the box holds", true, "1.012", 5},
-  };
-  Open();
-  form->EditTG->OnChange = TMethod{ToMethodCode(&CountTG), form.get()};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    form->EditTG->SetText("1.012");
-    g_tg_runs = 0;
-    if (c.typed) {
-      TypeOver("EditTG", c.text);
-    } else {
-      form->EditTG->SetText(c.text);
-    }
-    EXPECT_EQ(g_tg_runs, c.runs);
-    EXPECT_EQ(TextOf(Handle("EditTG")), c.text);
-    EXPECT_EQ(form->EditTG->Text(), c.text);
-  }
-}
-
-// ---- The error box.
-
-TEST_F(WindowTest, ATextThatIsNoNumberShowsTheErrorBoxAndTheWindowGoesOn) {
-  struct Case {
-    const char* what;
-    bool pasted;  // pasted at once rather than typed key by key
-    const char* text;
-    std::vector<std::string> messages;
-  };
-  const Case cases[] = {
-      {"typed: each key is a change",
-       false,
-       "abc",
-       {"'a' is not a valid floating point value.", "'ab' is not a valid floating point value.",
-        "'abc' is not a valid floating point value."}},
-      {"pasted: one change", true, "abc", {"'abc' is not a valid floating point value."}},
-      {"an ampersand is shown as typed",
-       true,
-       "&2&&",
-       {"'&2&&' is not a valid floating point value."}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Reopen();
-    const Figures before = Shown();
-    if (c.pasted) {
-      SetClipboard(c.text);
-      HWND hop = Handle("EditHopQuantity1");
-      SetFocus(hop);
-      SendMessageA(hop, EM_SETSEL, 0, -1);
-      Char(0x16);  // Ctrl+V
-    } else {
-      TypeOver("EditHopQuantity1", c.text);
-    }
-    EXPECT_EQ(boxes.Texts(), c.messages);
-    for (const ShownBox& box : boxes.shown) {
-      EXPECT_EQ(box.caption, "Wortwise");
-      EXPECT_TRUE(box.error_icon);
-      EXPECT_EQ(box.buttons, std::vector<std::string>{"OK"});
-      // The box is owned by the application's hidden window, not by the form, and the form is
-      // disabled all the same.
-      EXPECT_EQ(box.owner, ApplicationWindow());
-      EXPECT_NE(box.owner, window->Handle());
-      EXPECT_FALSE(box.owner_window_enabled);
-    }
-    EXPECT_EQ(Box("EditHopQuantity1")->Text(), c.text);
-    EXPECT_EQ(Shown(), before);
-
-    // The window takes input again: enabled, active, the box focused.
-    EXPECT_TRUE(IsWindowEnabled(window->Handle()));
-    EXPECT_EQ(GetActiveWindow(), window->Handle());
-    boxes.shown.clear();
-    TypeOver("EditHopQuantity1", "3");
-    EXPECT_TRUE(boxes.shown.empty());
-    EXPECT_NE(Shown().at("EditBU1"), before.at("EditBU1"));
-  }
-}
-
-TEST_F(WindowTest, AFailedCreationStillShowsTheWindowWithTheResultsNeverWritten) {
-  // With a decimal comma the layout's "11.5" is no number: the first
-  // calculation of the creation handler fails, before the window exists.
-  SetDecimalSeparator(',');
-  form = std::make_unique<TFormWortwiseMain>(nullptr);
-  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"'11.5' is not a valid floating point value."});
-  Open();
-  EXPECT_TRUE(IsWindowVisible(window->Handle()));
-  for (const char* name : kResultNames) {
-    const bool alcohol = std::string(name) == "EditABW" || std::string(name) == "EditABV";
-    EXPECT_EQ(TextOf(Handle(name)), alcohol ? "Edit1" : "0") << name;
-  }
-  EXPECT_EQ(boxes.shown.size(), 1u);
-}
-
-// ---- Result boxes: read, select and copy, never change.
-
-TEST_F(WindowTest, ResultBoxesIgnoreTypingButCopyTheirText) {
-  Open();
-  const Figures before = Shown();
-  for (const char* name : kResultNames) {
-    SCOPED_TRACE(name);
-    HWND box = Handle(name);
-    SetFocus(box);
-    Char(L'9');
-    Char(0x08);  // Backspace
-    Key(VK_DELETE);
-    SetClipboard("7");
-    Char(0x16);  // Ctrl+V
-    Char(0x18);  // Ctrl+X
-    EXPECT_EQ(TextOf(box), before.at(name));
-
-    SendMessageA(box, EM_SETSEL, 0, -1);
-    Char(0x03);  // Ctrl+C
-    EXPECT_EQ(Clipboard(), before.at(name));
-  }
-  EXPECT_EQ(Shown(), before);
-  EXPECT_TRUE(boxes.shown.empty());
-}
-
-// Automation (a screen reader's or a test tool's) writes a box's text with WM_SETTEXT: into an
-// input box it is the user's figure, a result box keeps its own.
-TEST_F(WindowTest, TextWrittenFromOutsideReachesAnInputBoxButNoResult) {
-  struct Case {
-    const char* what;
-    const char* name;
-    const char* text;
-    bool reaches;  // the model takes the text, else the box keeps its figure
-  };
-  const Case cases[] = {
-      {"an input box", "EditOG", "1.060", true},
-      {"the alcohol", "EditABV", "99", false},
-      {"the efficiency, whose change handler works out the bitterness", "EditEfficiency", "99",
-       false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Reopen();
-    const Figures before = Shown();
-    const std::string held = Box(c.name)->Text();
-    HWND box = Handle(c.name);
-    SendMessageA(box, WM_SETTEXT, 0, LPARAM(c.text));
-    ProcessPendingMessages();
-    const std::string expected = c.reaches ? c.text : held;
-    EXPECT_EQ(TextOf(box), expected);
-    EXPECT_EQ(Box(c.name)->Text(), expected);
-    if (c.reaches) {
-      EXPECT_NE(Shown().at("EditABV"), before.at("EditABV"));
-    } else {
-      EXPECT_EQ(Shown(), before);
-    }
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{});
-  }
-}
-
 // Another program may send any of our windows any message. A change notification naming a
 // window that is no box (a group box, a label, the window itself) changes nothing, whichever
 // window it is sent to; a close sent to the hidden window that owns the error boxes leaves it,
@@ -641,83 +450,7 @@ TEST_F(WindowTest, AResultsTooltipCarriesItsWholeFigure) {
   EXPECT_EQ(tip("EditOG"), "Original gravity of the sweet wort, specific gravity");
 }
 
-TEST_F(WindowTest, TabWalksTheTablesOrder) {
-  // clang-format off
-  const std::vector<std::string> expected = {
-      "EditHopBoilTime1", "EditHopQuantity1", "EditHopPercentAA1", "EditBU1",
-      "EditHopBoilTime2", "EditHopQuantity2", "EditHopPercentAA2", "EditBU2",
-      "EditHopBoilTime3", "EditHopQuantity3", "EditHopPercentAA3", "EditBU3",
-      "EditHopBoilTime4", "EditHopQuantity4", "EditHopPercentAA4", "EditBU4",
-      "EditTotalBU",
-      "EditGrain1", "EditGrain2", "EditGrain3", "EditGrain4", "EditTotalGrain",
-      "EditOG", "EditVol",
-      "EditExtractWeight", "EditEfficiency",
-      "EditTG", "EditABW", "EditABV",
-      "EditHopBoilTime1",  // and round again
-  };
-  // clang-format on
-  Open();
-  std::vector<std::string> walked = {FocusName()};
-  for (std::size_t i = 1; i < expected.size(); ++i) {
-    Key(VK_TAB);
-    walked.push_back(FocusName());
-  }
-  EXPECT_EQ(walked, expected);
-}
-
-// ---- Closing.
-
-TCloseAction g_close_action = caHide;
-bool g_close_fails = false;
-int g_close_runs = 0;
-
-void RecordClose(TObject*, TObject*, TCloseAction& action) {
-  ++g_close_runs;
-  if (g_close_fails) throw std::runtime_error("Cannot save");
-  action = g_close_action;
-}
-
-TEST_F(WindowTest, ClosingTheWindowRunsTheCloseHandlerWhichDecides) {
-  struct Case {
-    const char* what;
-    TCloseAction action;
-    bool fails;
-    bool closes;
-    std::vector<std::string> messages;
-  };
-  const Case cases[] = {
-      {"the form's own action closes", caHide, false, true, {}},
-      {"a refusal keeps the window", caNone, false, false, {}},
-      {"a failing handler is shown, and the window closes", caHide, true, true, {"Cannot save."}},
-  };
-  // The close button and the system menu (and Alt+F4) send SC_CLOSE, which
-  // becomes WM_CLOSE; a program closing it sends WM_CLOSE itself.
-  for (const bool system_menu : {false, true}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.what);
-      SCOPED_TRACE(system_menu ? "system menu" : "WM_CLOSE");
-      Reopen();
-      form->OnClose = TMethod{ToMethodCode(&RecordClose), form.get()};
-      g_close_action = c.action;
-      g_close_fails = c.fails;
-      g_close_runs = 0;
-      bool closed_event = false;
-      window->SetOnClosed([&] { closed_event = true; });
-      if (system_menu) {
-        SendMessageA(window->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
-      } else {
-        SendMessageA(window->Handle(), WM_CLOSE, 0, 0);
-      }
-      ProcessPendingMessages();
-      EXPECT_EQ(g_close_runs, 1);
-      EXPECT_EQ(closed_event, c.closes);
-      EXPECT_EQ(window->Closed(), c.closes);
-      EXPECT_EQ(IsWindowVisible(window->Handle()) != FALSE, !c.closes);
-      EXPECT_EQ(boxes.Texts(), c.messages);
-    }
-  }
-  g_close_fails = false;
-}
+// ---- The end of the session.
 
 // What the figures would come back as at the next start.
 std::string Remembered(const char* name) {
@@ -727,47 +460,25 @@ std::string Remembered(const char* name) {
   return dynamic_cast<TEdit*>(next.FindComponent(name))->Text();
 }
 
-TEST_F(WindowTest, TheEndOfTheSessionSavesLikeAClose) {
-  struct Case {
-    const char* what;
-    const char* typed;
-    bool ends;  // the session ends, or the end was called off
-    bool during_error_box;
-  };
-  const Case cases[] = {
-      {"logoff", "1.044", true, false},
-      {"logoff while an error box is up", "x", true, true},
-      {"an end that was called off saves nothing", "1.033", false, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Reopen();
-    TypeOver("EditOG", "1.050");
-    SendMessageA(window->Handle(), WM_CLOSE, 0, 0);  // saves 1.050
-    Reopen();
-    ASSERT_EQ(Box("EditOG")->Text(), "1.050");
-    LRESULT may_end = FALSE;
-    auto end = [&] {
-      may_end = SendMessageA(window->Handle(), WM_QUERYENDSESSION, 0, 0);
-      SendMessageA(window->Handle(), WM_ENDSESSION, c.ends, 0);
-    };
-    if (c.during_error_box) {
-      boxes.while_up = [&](HWND) { end(); };
-      TypeOver("EditOG", c.typed);
-      boxes.while_up = nullptr;
-    } else {
-      TypeOver("EditOG", c.typed);
-      end();
-    }
-    EXPECT_EQ(may_end, TRUE);
-    EXPECT_EQ(window->Closed(), c.ends);
-    EXPECT_EQ(SessionEnding(), c.ends);
-    SetSessionEnding(false);
-    EXPECT_EQ(Remembered("EditOG"), c.ends ? c.typed : "1.050");
-  }
+// Windows asks every program whether the session may end, then says whether it does: one that
+// was called off saves nothing and the window stays. (The end itself is a row of the scenario
+// table.)
+TEST_F(WindowTest, AnEndOfTheSessionThatWasCalledOffSavesNothing) {
+  Open();
+  TypeOver("EditOG", "1.050");
+  SendMessageA(window->Handle(), WM_CLOSE, 0, 0);  // saves 1.050
+  Reopen();
+  TypeOver("EditOG", "1.033");
+  EXPECT_EQ(SendMessageA(window->Handle(), WM_QUERYENDSESSION, 0, 0), TRUE);
+  SendMessageA(window->Handle(), WM_ENDSESSION, FALSE, 0);
+  EXPECT_FALSE(window->Closed());
+  EXPECT_FALSE(SessionEnding());
+  EXPECT_EQ(Remembered("EditOG"), "1.050");
 }
 
-// ---- A paste is one line: what comes before its first line break.
+// ---- A paste is one line: what comes before its first line break. The scenario table has the
+// plain Ctrl+V cases; these are the EDIT's other ways in (Shift+Insert, its menu's Paste), its own
+// limit, and an empty clipboard.
 
 TEST_F(WindowTest, APasteKeepsWhatComesBeforeItsFirstLineBreak) {
   enum class By { CtrlV, ShiftInsert, Menu };
@@ -787,16 +498,9 @@ TEST_F(WindowTest, APasteKeepsWhatComesBeforeItsFirstLineBreak) {
   }();
   const std::string long_figure = "1." + std::string(std::size_t(limit), '0');
   const Case cases[] = {
-      {"CR LF", By::CtrlV, "1.050", 0, -1, "1.055\r\n", "1.055"},
-      {"LF", By::CtrlV, "1.050", 0, -1, "1.055\n", "1.055"},
-      {"CR alone", By::CtrlV, "1.050", 0, -1, "1.055\r", "1.055"},
-      {"CR then more", By::CtrlV, "1.050", 0, -1, "1.055\r1.060", "1.055"},
       {"CR alone, Shift+Insert", By::ShiftInsert, "1.050", 0, -1, "1.055\r", "1.055"},
       {"CR alone, the menu's Paste", By::Menu, "1.050", 0, -1, "1.055\r", "1.055"},
-      {"into the middle of a figure, the same digit beside it", By::CtrlV, "1.055", 3, 4, "6\r7",
-       "1.065"},
       {"a line break first: the selection goes", By::CtrlV, "1.055", 4, 5, "\r7", "1.05"},
-      {"no line break", By::CtrlV, "1.050", 0, -1, "1.048", "1.048"},
       {"no line break, Shift+Insert", By::ShiftInsert, "1.050", 0, -1, "1.048", "1.048"},
       // The box's whole text then is too long a figure for the model, which says so plainly.
       {"longer than the box takes",
@@ -827,16 +531,9 @@ TEST_F(WindowTest, APasteKeepsWhatComesBeforeItsFirstLineBreak) {
       case By::CtrlV:
         Char(0x16);
         break;
-      case By::ShiftInsert: {
-        BYTE keys[256];
-        GetKeyboardState(keys);
-        keys[VK_SHIFT] = keys[VK_LSHIFT] = 0x80;
-        SetKeyboardState(keys);
-        Key(VK_INSERT);
-        keys[VK_SHIFT] = keys[VK_LSHIFT] = 0;
-        SetKeyboardState(keys);
+      case By::ShiftInsert:
+        ShiftKey(VK_INSERT);
         break;
-      }
       case By::Menu:
         // What the box's context menu sends for its Paste.
         SendMessageA(og, WM_PASTE, 0, 0);
@@ -868,41 +565,7 @@ TEST_F(WindowTest, TheSettingsBroadcastReadsTheDecimalSeparatorAgain) {
   }
 }
 
-// ---- Texts are the code page's single bytes, from the keyboard to the registry.
-
-TEST_F(WindowTest, ATypedLetterReachesTheModelAndTheRegistryAsItsCodePageByte) {
-  // U+00E9, e with acute, in the system's ANSI code page.
-  char byte[8] = {};
-  BOOL lost = FALSE;
-  ASSERT_EQ(WideCharToMultiByte(CP_ACP, 0, L"\u00e9", 1, byte, sizeof byte, nullptr, &lost), 1);
-  ASSERT_FALSE(lost) << "the code page has no e with acute";
-  const std::string e_acute(byte, 1);
-
-  Open();
-  SetFocus(Handle("EditTG"));
-  SendMessageA(Handle("EditTG"), EM_SETSEL, 0, -1);
-  Char(L'\u00e9');
-  EXPECT_EQ(Box("EditTG")->Text(), e_acute);
-  EXPECT_EQ(boxes.Texts(),
-            std::vector<std::string>{"'" + e_acute + "' is not a valid floating point value."});
-  SendMessageA(window->Handle(), WM_CLOSE, 0, 0);
-  EXPECT_EQ(Remembered("EditTG"), e_acute);
-
-  // And back: a text the model assigns shows as the same letter.
-  Reopen();
-  EXPECT_EQ(Box("EditTG")->Text(), e_acute);
-  wchar_t shown[8] = {};
-  GetWindowTextW(Handle("EditTG"), shown, 8);
-  EXPECT_EQ(std::wstring(shown), L"\u00e9");
-}
-
-}  // namespace
-}  // namespace wortwise
-
 // ---- Error boxes one inside another.
-
-namespace wortwise {
-namespace {
 
 // Another program writes into a box while an error box is up, and so raises a second box.
 // Closing that second box leaves the window disabled under the first; closing the first enables
@@ -930,6 +593,119 @@ TEST_F(WindowTest, ClosingAnInnerErrorBoxLeavesTheWindowDisabledUnderTheOuterOne
   EXPECT_EQ(Box("EditHopQuantity1")->Text(), "y");
   boxes.while_up = nullptr;
 }
+
+// ---- The window scenario table (tests/scenarios/), through window messages.
+
+class WindowScenarioTest : public WindowTest,
+                           public ::testing::WithParamInterface<scenarios::Scenario>,
+                           public scenarios::TWindowDriver {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    boxes.while_up = [this](HWND) {
+      if (at_next_error_) std::exchange(at_next_error_, nullptr)();
+    };
+  }
+
+  void Open(TFormWortwiseMain& model) override { OpenWindow(model); }
+  void Destroy() override {
+    window.reset();
+    boxes.watched = nullptr;
+    ProcessPendingMessages();
+    SetSessionEnding(false);
+  }
+  bool Closed() override { return window->Closed(); }
+
+  std::string Shown(const std::string& box) override { return TextOf(Handle(box)); }
+  std::string Focused() override { return FocusName(); }
+  void Focus(const std::string& box) override {
+    SetFocus(Handle(box));
+    ProcessPendingMessages();
+  }
+  void Select(int from, int to) override {
+    SendMessageA(GetFocus(), EM_SETSEL, WPARAM(from), LPARAM(to));
+  }
+  // Each character as the keyboard sends it: WM_CHAR with its UTF-16 code, which the ANSI box
+  // takes as its code page's byte.
+  void Type(const std::string& text) override {
+    for (char c : text) {
+      wchar_t wide = 0;
+      ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0, &c, 1, &wide, 1), 1);
+      Char(wide);
+    }
+  }
+  void SetClipboard(const std::string& text) override { WindowTest::SetClipboard(text); }
+  std::string Clipboard() override { return WindowTest::Clipboard(); }
+  void Key(scenarios::Act act) override {
+    using scenarios::Act;
+    switch (act) {
+      case Act::kPaste:
+        return Char(0x16);  // Ctrl+V
+      case Act::kUndo:
+        return Char(0x1A);  // Ctrl+Z
+      case Act::kDelete:
+        return WindowTest::Key(VK_DELETE);
+      case Act::kBackspace:
+        return Char(0x08);
+      case Act::kCut:
+        return Char(0x18);  // Ctrl+X
+      case Act::kCopy:
+        return Char(0x03);  // Ctrl+C
+      case Act::kTab:
+        return WindowTest::Key(VK_TAB);
+      case Act::kShiftTab:
+        return ShiftKey(VK_TAB);
+      default:
+        FAIL() << "no key for that";
+    }
+  }
+  // What automation does, and what a screen reader's proxy does to an edit box.
+  void WriteFromOutside(const std::string& box, const std::string& text) override {
+    SendMessageA(Handle(box), WM_SETTEXT, 0, LPARAM(text.c_str()));
+    ProcessPendingMessages();
+  }
+  // The broadcast that follows a change in the Regional Settings. The test runs where the
+  // system's own separator is the point.
+  void SettingsChange() override {
+    SendMessageA(window->Handle(), WM_SETTINGCHANGE, 0, LPARAM("intl"));
+    EXPECT_EQ(DecimalSeparator(), '.') << "the system's separator";
+  }
+  void Close() override {
+    SendMessageA(window->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    ProcessPendingMessages();
+  }
+  void EndSession() override {
+    EXPECT_EQ(SendMessageA(window->Handle(), WM_QUERYENDSESSION, 0, 0), TRUE);
+    SendMessageA(window->Handle(), WM_ENDSESSION, TRUE, 0);
+  }
+  void WhileNextErrorIsUp(std::function<void()> during) override {
+    at_next_error_ = std::move(during);
+  }
+  std::vector<scenarios::SeenError> Errors() override {
+    std::vector<scenarios::SeenError> seen;
+    for (const ShownBox& box : boxes.shown) {
+      EXPECT_TRUE(box.error_icon) << box.text;
+      EXPECT_EQ(box.buttons, std::vector<std::string>{"OK"});
+      // Owned by the application's hidden window, not by the form, which is disabled all the same.
+      EXPECT_EQ(box.owner, ApplicationWindow());
+      if (box.watching) {
+        EXPECT_FALSE(box.owner_window_enabled) << box.text;
+      }
+      seen.push_back({box.caption, box.text});
+    }
+    return seen;
+  }
+  void ForgetErrors() override { boxes.shown.clear(); }
+
+ private:
+  std::function<void()> at_next_error_;
+};
+
+TEST_P(WindowScenarioTest, Runs) { scenarios::RunScenario(GetParam(), *this); }
+
+INSTANTIATE_TEST_SUITE_P(Win32, WindowScenarioTest,
+                         ::testing::ValuesIn(scenarios::WindowScenarios()),
+                         [](const auto& info) { return scenarios::ScenarioName(info.param); });
 
 }  // namespace
 }  // namespace wortwise

@@ -68,6 +68,7 @@ LRESULT CALLBACK TBoxCloser::Hook(int code, WPARAM w, LPARAM l) {
     if (ClassOf(hwnd) == "#32770") {
       ShownBox box = ReadMessageBox(hwnd);
       if (g_closer->watched != nullptr) {
+        box.watching = true;
         box.owner_window_enabled = IsWindowEnabled(g_closer->watched) != FALSE;
       }
       g_closer->shown.push_back(box);

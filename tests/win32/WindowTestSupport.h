@@ -14,6 +14,7 @@ struct ShownBox {
   std::string text;
   bool error_icon = false;
   std::vector<std::string> buttons;  // the captions of the visible buttons
+  bool watching = false;             // a window was watched while the box was up
   bool owner_window_enabled = true;  // the watched window, while the box was up
   HWND owner = nullptr;              // the window that owns the box
 };
