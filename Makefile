@@ -77,7 +77,7 @@ bench: bench-deps
 # Every build folder, those of mk/*.mk included (their variables are set by the time this runs).
 clean:
 	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(SANITIZE_BUILD) $(WINDOWS_BUILD) \
-	  $(COVERAGE_BUILD)
+	  $(COVERAGE_BUILD) $(REPRODUCIBLE_BUILD)
 
 # Further targets (packaging, fuzzing, sanitizers, cross builds), one file each.
 -include mk/*.mk

@@ -22,7 +22,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# The PE header's time stamp is left 0 rather than the time of the link. (strip writes its own,
+# SOURCE_DATE_EPOCH if set: win32/CMakeLists.txt gives it the build's date.)
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp")
 
 # Debian's wine64 package puts the loader outside PATH; the `wine` wrapper package is optional.
 find_program(WORTWISE_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CACHE)

@@ -26,7 +26,7 @@ windows-deps:
 
 windows-build: windows-deps
 	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-	  -DWORTWISE_BUILD_GUI=OFF
+	  -DWORTWISE_BUILD_GUI=OFF $(PACKAGE_CMAKE_ARGS)
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
 # Xvfb picks a free display itself (-displayfd) and says which once it is ready.

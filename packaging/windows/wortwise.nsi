@@ -58,6 +58,10 @@ Function un.onInit
   SetShellVarContext all
 FunctionEnd
 
+; The installed files are dated by the install, not by the build: the same commit gives the same
+; installer.
+SetDateSave off
+
 Section "Wortwise"
   SetOutPath "$INSTDIR"
   File "/oname=wortwise.exe" "${PROGRAM}"

@@ -1,0 +1,105 @@
+# The same commit gives the same packages, byte for byte, whatever folder it is built in, whenever,
+# under any time zone and umask (`make check-reproducible` builds twice and compares).
+#
+# One date stands for the time of the build wherever a package records one:
+# WORTWISE_SOURCE_DATE_EPOCH, seconds since 1970 UTC. It is SOURCE_DATE_EPOCH when that is set,
+# else the date of the last commit, else (a tree without its git history) the date of the newest
+# entry of packaging/changelog.in. It is fixed when CMake configures; `make package` and
+# `make package-windows` configure every time, so a new commit gives them its date.
+
+# The date of the newest changelog entry: its trailer line " -- Name <address>  Tue, 15 Dec 2026
+# 10:00:00 +0000", the form Debian's changelogs use.
+function(wortwise_changelog_epoch changelog out)
+  file(STRINGS ${changelog} trailers REGEX "^ -- .*  [A-Z][a-z][a-z], ")
+  list(GET trailers 0 trailer)
+  set(date_regex "([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ([0-9][0-9]):([0-9][0-9]):([0-9][0-9]) ([-+])([0-9][0-9])([0-9][0-9])$")
+  if(NOT trailer MATCHES "${date_regex}")
+    message(FATAL_ERROR "${changelog}: no date in its newest trailer line: \"${trailer}\"")
+  endif()
+  set(day ${CMAKE_MATCH_1})
+  set(month_name ${CMAKE_MATCH_2})
+  set(year ${CMAKE_MATCH_3})
+  set(hour ${CMAKE_MATCH_4})
+  set(minute ${CMAKE_MATCH_5})
+  set(second ${CMAKE_MATCH_6})
+  set(zone_sign ${CMAKE_MATCH_7})
+  set(zone_hours ${CMAKE_MATCH_8})
+  set(zone_minutes ${CMAKE_MATCH_9})
+  # A leading zero would read as octal.
+  foreach(name day hour minute second zone_hours zone_minutes)
+    string(REGEX REPLACE "^0([0-9])$" "\\1" ${name} ${${name}})
+  endforeach()
+  set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+  list(FIND months ${month_name} month)
+  if(month LESS 0)
+    message(FATAL_ERROR "${changelog}: \"${month_name}\" is not a month")
+  endif()
+  math(EXPR month "${month} + 1")
+  # Days since 1970-01-01 of a date of the proleptic Gregorian calendar, counted in 400-year eras
+  # of 146097 days from 0000-03-01 (the year is taken to begin in March, so that the leap day
+  # ends it); 719468 is the day number of 1970-01-01 in that count.
+  if(month LESS_EQUAL 2)
+    math(EXPR year "${year} - 1")
+    math(EXPR month_from_march "${month} + 9")
+  else()
+    math(EXPR month_from_march "${month} - 3")
+  endif()
+  math(EXPR era "${year} / 400")
+  math(EXPR year_of_era "${year} - ${era} * 400")
+  math(EXPR day_of_year "(153 * ${month_from_march} + 2) / 5 + ${day} - 1")
+  math(EXPR day_of_era
+       "${year_of_era} * 365 + ${year_of_era} / 4 - ${year_of_era} / 100 + ${day_of_year}")
+  math(EXPR days "${era} * 146097 + ${day_of_era} - 719468")
+  math(EXPR epoch "${days} * 86400 + ${hour} * 3600 + ${minute} * 60 + ${second}")
+  math(EXPR epoch "${epoch} - (${zone_sign}1) * (${zone_hours} * 3600 + ${zone_minutes} * 60)")
+  set(${out} ${epoch} PARENT_SCOPE)
+endfunction()
+
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(WORTWISE_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
+  set(source_date_from "SOURCE_DATE_EPOCH")
+else()
+  # Only the tree's own history: an unpacked tree inside another repository is not that
+  # repository's last commit.
+  find_package(Git QUIET)
+  if(EXISTS ${PROJECT_SOURCE_DIR}/.git AND GIT_EXECUTABLE)
+    execute_process(COMMAND ${GIT_EXECUTABLE} -C ${PROJECT_SOURCE_DIR} log -1 --format=%ct
+                    OUTPUT_VARIABLE WORTWISE_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+                    RESULT_VARIABLE git_result ERROR_VARIABLE git_error)
+    if(NOT git_result EQUAL 0)
+      # Git refuses, for instance, a repository another user owns: two builds of one commit
+      # would then disagree on the date. Setting SOURCE_DATE_EPOCH settles it.
+      message(FATAL_ERROR "The date of the last commit is needed as the build's date, and git "
+                          "does not give it: ${git_error}Set SOURCE_DATE_EPOCH instead.")
+    endif()
+    set(source_date_from "the last commit")
+  else()
+    wortwise_changelog_epoch(${PROJECT_SOURCE_DIR}/packaging/changelog.in
+                             WORTWISE_SOURCE_DATE_EPOCH)
+    set(source_date_from "the newest entry of packaging/changelog.in")
+  endif()
+endif()
+if(NOT WORTWISE_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "The build's date (from ${source_date_from}) is not a number of seconds "
+                      "since 1970: \"${WORTWISE_SOURCE_DATE_EPOCH}\"")
+endif()
+message(STATUS "Date of the build: ${WORTWISE_SOURCE_DATE_EPOCH}, from ${source_date_from}")
+
+# Paths in the debugging information (the build folder, each source file) and in __FILE__ are
+# written relative to the tree, so that the folder the tree is in leaves no trace: the debugging
+# information goes into the ELF build ID, which stays when the programs are stripped. A build
+# folder outside the tree is written as ./build. GCC and Clang take these two flags alike (MinGW
+# is GCC); -ffile-prefix-map would also move the paths the coverage counts record.
+add_compile_options(-fdebug-prefix-map=${PROJECT_SOURCE_DIR}=. -fmacro-prefix-map=${PROJECT_SOURCE_DIR}=.)
+cmake_path(IS_PREFIX PROJECT_SOURCE_DIR ${PROJECT_BINARY_DIR} NORMALIZE binary_dir_in_tree)
+if(NOT binary_dir_in_tree)
+  add_compile_options(-fdebug-prefix-map=${PROJECT_BINARY_DIR}=./build
+                      -fmacro-prefix-map=${PROJECT_BINARY_DIR}=./build)
+endif()
+# The time of the build compiled into a program (__DATE__, __TIME__) is an error, not a warning.
+add_compile_options(-Wdate-time)
+
+# The folders an install makes are rwxr-xr-x whatever the umask; install() gives its files their
+# modes already.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
