@@ -98,8 +98,3 @@ if(NOT binary_dir_in_tree)
 endif()
 # The time of the build compiled into a program (__DATE__, __TIME__) is an error, not a warning.
 add_compile_options(-Wdate-time)
-
-# The folders an install makes are rwxr-xr-x whatever the umask; install() gives its files their
-# modes already.
-set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -2,7 +2,7 @@
 # `make test` (RelWithDebInfo, stripped when packed) with the install prefix /usr. Its Depends line
 # comes from dpkg-shlibdeps, which dpkg-dev brings. Configuring again each time gives the package
 # the date of the last commit (cmake/Reproducible.cmake); cpack packs under umask 022, since the
-# package's ar members take their modes from the umask.
+# package's folders and ar members take their modes from the umask.
 # PACKAGE_CMAKE_ARGS: further options for CMake here and in windows-build (check-reproducible
 # builds only the packages: -DWORTWISE_BUILD_TESTS=OFF).
 
