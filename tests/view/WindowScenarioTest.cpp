@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -257,6 +258,8 @@ std::string StartServer() {
   if (g_server < 0) return {};
   if (g_server == 0) {
     close(pipe_fds[0]);
+    // The server goes with this program, however it ends (a failed Qt assertion aborts it).
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     // Its output is its own: it must not hold the test's output open.
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
