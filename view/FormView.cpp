@@ -64,9 +64,16 @@ class TQtPeer : public TControlPeer {
   // gallons").
   virtual void ApplyHint() {
     const std::string& hint = control_.Hint();
-    widget_.setToolTip(control_.ShowHint() ? ToQString(hint) : QString());
-    widget_.setAccessibleName(ToQString(HintName(hint)));
-    widget_.setAccessibleDescription(ToQString(HintUnit(hint)));
+    TellHint(ToQString(hint), ToQString(HintUnit(hint)));
+  }
+  // Qt tells a screen reader of every description set, changed or not, and the reader says it:
+  // each is set once, and only when it changes.
+  void TellHint(const QString& tooltip, const QString& description) {
+    widget_.setToolTip(control_.ShowHint() ? tooltip : QString());
+    widget_.setAccessibleName(ToQString(HintName(control_.Hint())));
+    if (widget_.accessibleDescription() != description) {
+      widget_.setAccessibleDescription(description);
+    }
   }
   virtual void ApplyText() = 0;
   virtual void ApplyBounds() {
@@ -301,11 +308,9 @@ class TEditPeer : public TQtPeer {
   // A result box is too narrow for its figure: its tooltip and description
   // give the whole of it, with meaning and unit.
   void ApplyHint() override {
-    TQtPeer::ApplyHint();
-    if (!edit_.ReadOnly() || edit_.Text().empty()) return;
+    if (!edit_.ReadOnly() || edit_.Text().empty()) return TQtPeer::ApplyHint();
     const QString full = ToQString(FigureHint(edit_));
-    if (control_.ShowHint()) widget_.setToolTip(full);
-    widget_.setAccessibleDescription(full);
+    TellHint(full, full);
   }
 
  private:

@@ -235,7 +235,7 @@ class Reader:
         # Listening before the program starts: Qt asks the registry at start which events a
         # client listens for, and sends only those.
         for kind in ("object:text-changed", "object:state-changed:focused", "window:create",
-                     "window:destroy"):
+                     "window:destroy", "object:property-change:accessible-description"):
             pyatspi.Registry.registerEventListener(self.record, kind)
         env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_ACCESSIBILITY="1",
                    QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
@@ -424,6 +424,11 @@ class Reader:
         for name, figure in WATER_EXTRACT.items():
             self.wait(lambda: self.text(boxes[name]) == figure, f"new figure of {name}")
             self.check_result(boxes[name], name, figure)
+            # A reader says each new description: a result's changes once, to its new figure
+            # (above), with no other description before it.
+            told = sum(1 for e in self.events
+                       if e[0] == "object:property-change:accessible-description" and e[1] == name)
+            self.check(told == 1, f"{name}: its description changed {told} times")
 
     def walk(self, start, keys, steps):
         """Presses keys() steps times from the box start; returns the boxes the focus visits."""
