@@ -8,50 +8,16 @@
 # `make package-windows` configure every time, so a new commit gives them its date.
 
 # The date of the newest changelog entry: its trailer line " -- Name <address>  Tue, 15 Dec 2026
-# 10:00:00 +0000", the form Debian's changelogs use.
+# 10:00:00 +0000", the form Debian's changelogs use, read by date(1).
 function(wortwise_changelog_epoch changelog out)
   file(STRINGS ${changelog} trailers REGEX "^ -- .*  [A-Z][a-z][a-z], ")
   list(GET trailers 0 trailer)
-  set(date_regex "([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ([0-9][0-9]):([0-9][0-9]):([0-9][0-9]) ([-+])([0-9][0-9])([0-9][0-9])$")
-  if(NOT trailer MATCHES "${date_regex}")
+  string(REGEX REPLACE "^.*  " "" stamp "${trailer}")
+  execute_process(COMMAND date -u -d "${stamp}" +%s OUTPUT_VARIABLE epoch
+                  OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE date_result)
+  if(NOT date_result EQUAL 0)
     message(FATAL_ERROR "${changelog}: no date in its newest trailer line: \"${trailer}\"")
   endif()
-  set(day ${CMAKE_MATCH_1})
-  set(month_name ${CMAKE_MATCH_2})
-  set(year ${CMAKE_MATCH_3})
-  set(hour ${CMAKE_MATCH_4})
-  set(minute ${CMAKE_MATCH_5})
-  set(second ${CMAKE_MATCH_6})
-  set(zone_sign ${CMAKE_MATCH_7})
-  set(zone_hours ${CMAKE_MATCH_8})
-  set(zone_minutes ${CMAKE_MATCH_9})
-  # A leading zero would read as octal.
-  foreach(name day hour minute second zone_hours zone_minutes)
-    string(REGEX REPLACE "^0([0-9])$" "\\1" ${name} ${${name}})
-  endforeach()
-  set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-  list(FIND months ${month_name} month)
-  if(month LESS 0)
-    message(FATAL_ERROR "${changelog}: \"${month_name}\" is not a month")
-  endif()
-  math(EXPR month "${month} + 1")
-  # Days since 1970-01-01 of a date of the proleptic Gregorian calendar, counted in 400-year eras
-  # of 146097 days from 0000-03-01 (the year is taken to begin in March, so that the leap day
-  # ends it); 719468 is the day number of 1970-01-01 in that count.
-  if(month LESS_EQUAL 2)
-    math(EXPR year "${year} - 1")
-    math(EXPR month_from_march "${month} + 9")
-  else()
-    math(EXPR month_from_march "${month} - 3")
-  endif()
-  math(EXPR era "${year} / 400")
-  math(EXPR year_of_era "${year} - ${era} * 400")
-  math(EXPR day_of_year "(153 * ${month_from_march} + 2) / 5 + ${day} - 1")
-  math(EXPR day_of_era
-       "${year_of_era} * 365 + ${year_of_era} / 4 - ${year_of_era} / 100 + ${day_of_year}")
-  math(EXPR days "${era} * 146097 + ${day_of_era} - 719468")
-  math(EXPR epoch "${days} * 86400 + ${hour} * 3600 + ${minute} * 60 + ${second}")
-  math(EXPR epoch "${epoch} - (${zone_sign}1) * (${zone_hours} * 3600 + ${zone_minutes} * 60)")
   set(${out} ${epoch} PARENT_SCOPE)
 endfunction()
 

@@ -64,13 +64,13 @@ class TQtPeer : public TControlPeer {
   // gallons").
   virtual void ApplyHint() {
     const std::string& hint = control_.Hint();
-    TellHint(ToQString(hint), ToQString(HintUnit(hint)));
+    TellHint(ToQString(HintName(hint)), ToQString(hint), ToQString(HintUnit(hint)));
   }
   // Qt tells a screen reader of every description set, changed or not, and the reader says it:
   // each is set once, and only when it changes.
-  void TellHint(const QString& tooltip, const QString& description) {
+  void TellHint(const QString& name, const QString& tooltip, const QString& description) {
     widget_.setToolTip(control_.ShowHint() ? tooltip : QString());
-    widget_.setAccessibleName(ToQString(HintName(control_.Hint())));
+    widget_.setAccessibleName(name);
     if (widget_.accessibleDescription() != description) {
       widget_.setAccessibleDescription(description);
     }
@@ -121,8 +121,8 @@ class TGroupBoxPeer : public TQtPeer {
   // Left unnamed, a group box inside another would be read out under the outer one's caption:
   // Qt names a widget after the title of the group box it sits in. Each is named by its own.
   void ApplyHint() override {
-    TQtPeer::ApplyHint();
-    widget_.setAccessibleName(box_.title());
+    const std::string& hint = control_.Hint();
+    TellHint(box_.title(), ToQString(hint), ToQString(HintUnit(hint)));
   }
 
  private:
@@ -310,7 +310,7 @@ class TEditPeer : public TQtPeer {
   void ApplyHint() override {
     if (!edit_.ReadOnly() || edit_.Text().empty()) return TQtPeer::ApplyHint();
     const QString full = ToQString(FigureHint(edit_));
-    TellHint(full, full);
+    TellHint(ToQString(HintName(edit_.Hint())), full, full);
   }
 
  private:

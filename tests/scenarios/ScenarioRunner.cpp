@@ -55,14 +55,36 @@ std::string Quoted(const std::string& text) {
 }
 
 void ExpectText(const std::string& actual, const std::string& expected, const std::string& what) {
-  if (actual != expected)
+  if (actual != expected) {
     ADD_FAILURE() << what << ": " << Quoted(actual) << ", not " << Quoted(expected);
+  }
 }
 
 // The gap that must never open: a box showing other than its model holds.
 void CheckEveryBoxShowsItsModel(TFormWortwiseMain& form, TWindowDriver& driver) {
   for (TEdit* edit : Boxes(form)) {
     ExpectText(driver.Shown(edit->Name()), edit->Text(), edit->Name() + " shows its model's text");
+  }
+}
+
+// The store's values of the window's boxes taken away.
+void ForgetRememberedFigures() {
+  TRegistry registry;
+  registry.SetRootKey(RegistryRoot::CurrentUser);
+  registry.DeleteKey(std::string("\\") + kFiguresKey);
+  ASSERT_FALSE(registry.KeyExists(std::string("\\") + kFiguresKey));
+}
+
+// What the store holds once the window has gone.
+void CheckRemembered(const std::vector<BoxText>& remembered) {
+  TRegistry registry;
+  for (const BoxText& expected : remembered) {
+    const testing::RememberedItem& item = ItemOf(expected.box);
+    ASSERT_TRUE(registry.OpenKey("\\" + item.key, false)) << item.key;
+    const std::optional<RegistryValue> value = registry.ReadValue(item.name);
+    ASSERT_TRUE(value.has_value()) << expected.box;
+    EXPECT_EQ(value->type, RegistryType::String) << expected.box;
+    ExpectText(value->data, expected.text, expected.box + " in the store");
   }
 }
 
@@ -92,12 +114,6 @@ std::string Describe(const Step& step) {
 
 }  // namespace
 
-void ForgetRememberedFigures() {
-  TRegistry registry;
-  registry.SetRootKey(RegistryRoot::CurrentUser);
-  registry.DeleteKey(std::string("\\") + kFiguresKey);
-  ASSERT_FALSE(registry.KeyExists(std::string("\\") + kFiguresKey));
-}
 
 void RunScenario(const Scenario& scenario, TWindowDriver& driver) {
   const ::testing::ScopedTrace differs(__FILE__, __LINE__,
@@ -217,22 +233,10 @@ void RunScenario(const Scenario& scenario, TWindowDriver& driver) {
   EXPECT_EQ(copied, scenario.copied);
   EXPECT_EQ(driver.Closed(), scenario.closed);
 
-  TRegistry registry;
-  for (const BoxText& expected : scenario.remembered) {
-    const testing::RememberedItem& item = ItemOf(expected.box);
-    ASSERT_TRUE(registry.OpenKey("\\" + item.key, false)) << item.key;
-    const std::optional<RegistryValue> value = registry.ReadValue(item.name);
-    ASSERT_TRUE(value.has_value()) << expected.box;
-    EXPECT_EQ(value->type, RegistryType::String) << expected.box;
-    ExpectText(value->data, expected.text, expected.box + " in the store");
-  }
-
-  for (TEdit* edit : Boxes(*form)) {
-    if (log.handlers.count(edit) != 0) edit->OnChange = log.handlers.at(edit);
-  }
   driver.Destroy();
   form.reset();
   SetDecimalSeparator('.');
+  CheckRemembered(scenario.remembered);
   // The suite's next test starts from no stored figures, not from this row's.
   ForgetRememberedFigures();
 }

@@ -5,7 +5,6 @@
 // platform's key strokes and messages; the runner does the rest, the same for both.
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,8 +66,5 @@ class TWindowDriver {
 // Runs the row: the store as the row has it, the form made and its window opened through the
 // driver, the steps, then every check.
 void RunScenario(const Scenario& scenario, TWindowDriver& driver);
-
-// The store's values of the window's boxes taken away; for a suite's own tests.
-void ForgetRememberedFigures();
 
 }  // namespace wortwise::scenarios

@@ -13,13 +13,10 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -53,7 +50,6 @@ class TQtDriver : public scenarios::TWindowDriver {
   ~TQtDriver() override { Destroy(); }
 
   void Open(TFormWortwiseMain& form) override {
-    form_ = &form;
     closed_ = false;
     view_ = std::make_unique<TFormView>(form);
     view_->SetOnClosed([this] { closed_ = true; });
@@ -67,7 +63,6 @@ class TQtDriver : public scenarios::TWindowDriver {
     termination_.reset();
     view_.reset();
     TTerminationSignals::ResetRequested();
-    form_ = nullptr;
   }
   bool Closed() override {
     // A signal's close runs on the message loop, once the code it interrupted has gone on.
@@ -212,7 +207,6 @@ class TQtDriver : public scenarios::TWindowDriver {
   std::string locale_file_;
   std::unique_ptr<TLocaleWatcher> watcher_;
   TBoxCloser boxes_;
-  TFormWortwiseMain* form_ = nullptr;
   std::unique_ptr<TFormView> view_;
   std::unique_ptr<TTerminationSignals> termination_;
   bool closed_ = false;
