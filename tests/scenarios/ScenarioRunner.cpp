@@ -114,7 +114,6 @@ std::string Describe(const Step& step) {
 
 }  // namespace
 
-
 void RunScenario(const Scenario& scenario, TWindowDriver& driver) {
   const ::testing::ScopedTrace differs(__FILE__, __LINE__,
                                        scenario.differs.empty()
