@@ -10,11 +10,13 @@ JOBS ?= $(shell nproc)
 CTEST = ctest --output-on-failure --timeout 1500 -j $(JOBS)
 
 # Debian packages the build, the program and the tests need (the accessibility test: the AT-SPI
-# bus and its registry, a session bus, the AT-SPI client library for Python).
+# bus and its registry, a session bus, the AT-SPI client library for Python; the screen reader
+# session: Orca, a speech server and its synthesiser, key strokes through the X server).
 PACKAGES := cmake ninja-build g++ clang clang-format libgtest-dev libgmock-dev libbenchmark-dev \
             libgmp-dev libsqlite3-dev qt6-base-dev xvfb xauth fonts-dejavu-core \
             fonts-liberation locales desktop-file-utils appstream x11-utils lintian \
-            qt6-wayland weston at-spi2-core dbus python3-pyatspi
+            qt6-wayland weston at-spi2-core dbus python3-pyatspi \
+            orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng xdotool
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 

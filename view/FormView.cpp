@@ -20,6 +20,7 @@
 
 #include "controls/Application.h"
 #include "objects/Font.h"
+#include "view/EditAccessible.h"
 #include "view/FontsAndColours.h"
 
 namespace wortwise {
@@ -66,11 +67,11 @@ class TQtPeer : public TControlPeer {
     const std::string& hint = control_.Hint();
     TellHint(ToQString(HintName(hint)), ToQString(hint), ToQString(HintUnit(hint)));
   }
-  // Qt tells a screen reader of every description set, changed or not, and the reader says it:
-  // each is set once, and only when it changes.
+  // Qt tells a screen reader of every name and description set, changed or not, and the reader
+  // says it: each is set once, and only when it changes.
   void TellHint(const QString& name, const QString& tooltip, const QString& description) {
     widget_.setToolTip(control_.ShowHint() ? tooltip : QString());
-    widget_.setAccessibleName(name);
+    if (widget_.accessibleName() != name) widget_.setAccessibleName(name);
     if (widget_.accessibleDescription() != description) {
       widget_.setAccessibleDescription(description);
     }
@@ -347,13 +348,15 @@ class TWindowWidget : public QWidget {
 
 namespace {
 
-// Qt presents a plain top-level widget as a client area (a "filler" to a screen reader), and a
-// reader moving to it says nothing of a window. Presented as a window, it is a frame named by
-// its caption.
-QAccessibleInterface* WindowAccessible(const QString&, QObject* object) {
+// What a screen reader reads of the window and its boxes, where Qt's own would not serve. Qt
+// presents a plain top-level widget as a client area (a "filler" to a screen reader), and a
+// reader moving to it says nothing of a window: presented as a window, it is a frame named by
+// its caption. Each box answers through a text interface of its own (see EditAccessible.h).
+QAccessibleInterface* AccessibleOf(const QString&, QObject* object) {
   if (auto* window = dynamic_cast<TWindowWidget*>(object)) {
     return new QAccessibleWidget(window, QAccessible::Window);
   }
+  if (auto* edit = dynamic_cast<TLineEdit*>(object)) return new TEditAccessible(edit);
   return nullptr;
 }
 
@@ -406,8 +409,8 @@ TFormView::TFormView(TForm& form, int pixels_per_inch) : form_(form) {
   }
   pixels_per_inch_ = pixels_per_inch;
 
-  [[maybe_unused]] static const bool window_presented =
-      (QAccessible::installFactory(&WindowAccessible), true);
+  [[maybe_unused]] static const bool accessible_installed =
+      (QAccessible::installFactory(&AccessibleOf), true);
   window_ = new TWindowWidget(*this);
   peers_.push_back(std::make_unique<TFormPeer>(form_, *window_, *this));
   for (TControl* child : form_.Controls()) Build(*child, window_);

@@ -14,16 +14,13 @@ The display, the buses and the program are ended on the way out, whatever happen
 """
 
 import os
-import select
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
-# A wait that runs out has hung: generous, for a loaded machine.
-DEADLINE = 90.0
+sys.dont_write_bytecode = True  # nothing of the test's left in the source tree
+from session import DEADLINE, run_outer  # noqa: E402
 
 CAPTION = "Wortwise                     rev 2.0"
 ERROR_CAPTION = "Wortwise"
@@ -103,123 +100,6 @@ WATER_EXTRACT = {
 }
 
 
-# ---- The outer run: a display and a session bus of the test's own, the reader inside them.
-
-def start_display(env, work):
-    """Starts Xvfb on a free display; returns the process and the display's name."""
-    read_end, write_end = os.pipe()
-    log_path = os.path.join(work, "xvfb.log")
-    with open(log_path, "wb") as log:
-        server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset",
-             "-screen", "0", "1024x768x24"],
-            pass_fds=(write_end,), env=env, start_new_session=True,
-            stdout=subprocess.DEVNULL, stderr=log)
-    os.close(write_end)
-    number = b""
-    end = time.monotonic() + DEADLINE
-    while not number.endswith(b"\n"):
-        ready, _, _ = select.select([read_end], [], [], max(0.0, end - time.monotonic()))
-        chunk = os.read(read_end, 64) if ready else b""
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_end)
-    if not number.strip().isdigit():
-        stop_group(server)
-        with open(log_path, "rb") as log:
-            raise SystemExit("Xvfb did not start: " + log.read().decode(errors="replace"))
-    return server, ":" + number.strip().decode()
-
-
-def stop_group(process):
-    """Ends a process and everything in its process group: asks, then insists.
-
-    The buses' helpers outlive the session bus that started them for a moment; this process
-    is their reaper (see run_outer), so each one that ends is collected here, none left over.
-    """
-    for sig, grace in ((signal.SIGTERM, 10.0), (signal.SIGKILL, DEADLINE)):
-        try:
-            os.killpg(process.pid, sig)
-        except ProcessLookupError:
-            return
-        end = time.monotonic() + grace
-        while time.monotonic() < end:
-            reap()
-            try:
-                os.killpg(process.pid, 0)
-            except ProcessLookupError:
-                return
-            time.sleep(0.05)
-
-
-def reap():
-    while True:
-        try:
-            pid, _ = os.waitpid(-1, os.WNOHANG)
-        except ChildProcessError:
-            return
-        if pid == 0:
-            return
-
-
-def become_reaper():
-    """Makes this process the parent of whatever its children leave behind (the accessibility
-    bus and its registry outlive the session bus that started them)."""
-    import ctypes
-
-    pr_set_child_subreaper = 36
-    libc = ctypes.CDLL(None, use_errno=True)
-    if libc.prctl(pr_set_child_subreaper, 1, 0, 0, 0) != 0:
-        print("cannot collect the buses' helpers:", os.strerror(ctypes.get_errno()))
-
-
-def run_outer(program):
-    for tool in ("Xvfb", "dbus-run-session", "dbus-daemon"):
-        if shutil.which(tool) is None:
-            print(f"{tool} is not installed (make deps installs it)")
-            return 1
-    become_reaper()
-    work = tempfile.mkdtemp(prefix="wortwise-accessibility-")
-    runtime = os.path.join(work, "runtime")
-    os.mkdir(runtime, 0o700)
-    env = {
-        "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-        "HOME": work,
-        # A store of the test's own, empty: the window shows the figures of a first run.
-        "XDG_CONFIG_HOME": os.path.join(work, "config"),
-        "XDG_RUNTIME_DIR": runtime,
-        "LANG": "C.UTF-8",
-        "LC_ALL": "C.UTF-8",
-    }
-    # The sanitizer run's options reach the program.
-    for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
-        if name in os.environ:
-            env[name] = os.environ[name]
-    server = None
-    reader = None
-    try:
-        server, display = start_display(env, work)
-        env["DISPLAY"] = display
-        # The session bus starts the accessibility bus on demand (org.a11y.Bus), as a desktop
-        # session does; the bus and all it started go with its process group.
-        reader = subprocess.Popen(
-            ["dbus-run-session", "--", sys.executable, os.path.abspath(__file__), "--reader",
-             program],
-            env=env, start_new_session=True)
-        try:
-            return reader.wait(timeout=10 * DEADLINE)
-        except subprocess.TimeoutExpired:
-            print("the reader did not finish")
-            return 1
-    finally:
-        if reader is not None:
-            stop_group(reader)
-        if server is not None:
-            stop_group(server)
-        shutil.rmtree(work, ignore_errors=True)
-
-
 # ---- The reader: the program read and driven through the accessibility bus.
 
 class Reader:
@@ -235,7 +115,8 @@ class Reader:
         # Listening before the program starts: Qt asks the registry at start which events a
         # client listens for, and sends only those.
         for kind in ("object:text-changed", "object:state-changed:focused", "window:create",
-                     "window:destroy", "object:property-change:accessible-description"):
+                     "window:destroy", "object:property-change:accessible-description",
+                     "object:property-change:accessible-name"):
             pyatspi.Registry.registerEventListener(self.record, kind)
         env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_ACCESSIBILITY="1",
                    QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
@@ -340,6 +221,7 @@ class Reader:
             self.wait(lambda: self.has(self.frame, self.at.STATE_ACTIVE), "active window")
             self.check_window()
             self.check_boxes()
+            self.check_text_queries()
             self.check_focus_and_typing()
             self.check_tab_order()
             self.check_error_box()
@@ -429,6 +311,53 @@ class Reader:
             told = sum(1 for e in self.events
                        if e[0] == "object:property-change:accessible-description" and e[1] == name)
             self.check(told == 1, f"{name}: its description changed {told} times")
+        # A name does not change with a figure: a reader says every name it is told of.
+        renamed = sorted({e[1] for e in self.events
+                          if e[0] == "object:property-change:accessible-name"})
+        self.check(not renamed, f"names told again after a new figure: {renamed}")
+
+    def check_text_queries(self):
+        """Each box's text as a reader walks it: the attribute runs joined from the start, as
+        Orca joins them to say a box, give the whole text; the text at, before and after every
+        offset, the end included, by every boundary, answers and lies within the text."""
+        t = self.at
+        boundaries = [t.TEXT_BOUNDARY_CHAR, t.TEXT_BOUNDARY_WORD_START, t.TEXT_BOUNDARY_WORD_END,
+                      t.TEXT_BOUNDARY_SENTENCE_START, t.TEXT_BOUNDARY_SENTENCE_END,
+                      t.TEXT_BOUNDARY_LINE_START, t.TEXT_BOUNDARY_LINE_END]
+        for name, box in sorted(self.boxes().items()):
+            text = box.queryText()
+            whole = text.getText(0, -1)
+            joined, offset = "", 0
+            while offset < len(whole):
+                _, start, end = text.getAttributeRun(offset, False)
+                if not self.check(start <= offset < end,
+                                  f"{name}: the attribute run at {offset} is [{start}, {end})"):
+                    break
+                joined += text.getText(offset, end)
+                offset = end
+            self.check(joined == whole, f"{name}: its attribute runs join to {joined!r}, "
+                                        f"not {whole!r}")
+            for offset in range(len(whole) + 1):
+                for boundary in boundaries:
+                    for query in (text.getTextAtOffset, text.getTextBeforeOffset,
+                                  text.getTextAfterOffset):
+                        try:
+                            got, start, end = query(offset, boundary)
+                        except Exception as error:  # no answer in the bus's time
+                            self.failures.append(f"{name}: {query.__name__}({offset}, "
+                                                 f"{boundary}) did not answer: {error}")
+                            raise Failed()
+                        self.check(got == whole[start:end] if start >= 0 else got == "",
+                                   f"{name}: {query.__name__}({offset}, {boundary}) gives "
+                                   f"{got!r} at [{start}, {end})")
+                # The character there, and the one line of a box wherever the caret stands.
+                got = text.getTextAtOffset(offset, t.TEXT_BOUNDARY_CHAR)[0]
+                self.check(got == whole[offset:offset + 1],
+                           f"{name}: the character at {offset} is {got!r}")
+                got = text.getTextAtOffset(offset, t.TEXT_BOUNDARY_LINE_START)[0]
+                self.check(got == whole, f"{name}: the line at {offset} is {got!r}")
+            # The program still answers: the box's text asked for again.
+            self.check(text.getText(0, -1) == whole, f"{name}: no longer reads {whole!r}")
 
     def walk(self, start, keys, steps):
         """Presses keys() steps times from the box start; returns the boxes the focus visits."""
@@ -522,7 +451,7 @@ def main():
     if len(sys.argv) != 2:
         print(__doc__)
         return 2
-    return run_outer(os.path.abspath(sys.argv[1]))
+    return run_outer(__file__, "--reader", sys.argv[1])
 
 
 if __name__ == "__main__":
