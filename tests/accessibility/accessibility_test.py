@@ -5,7 +5,7 @@ Starts the program itself on an X display of its own (Xvfb) and a private D-Bus 
 on which the accessibility bus (at-spi-bus-launcher) is started the way a desktop starts it,
 and reads the window through the AT-SPI client library (pyatspi), as a screen reader does:
 names, descriptions, roles and states, focus and typing, the tab order, results and their
-announcement, the error box.
+announcement, the error box, a new colour scheme.
 
     accessibility_test.py PROGRAM
 
@@ -15,12 +15,13 @@ The display, the buses and the program are ended on the way out, whatever happen
 
 import os
 import signal
+import struct
 import subprocess
 import sys
 import time
 
 sys.dont_write_bytecode = True  # nothing of the test's left in the source tree
-from session import DEADLINE, run_outer  # noqa: E402
+from session import DEADLINE, SCREEN_FILE, run_outer  # noqa: E402
 
 CAPTION = "Wortwise                     rev 2.0"
 ERROR_CAPTION = "Wortwise"
@@ -99,6 +100,21 @@ WATER_EXTRACT = {
     "Extract efficiency": "-0.0133720930232536",
 }
 
+# A desktop whose colour scheme Qt follows while the program runs: Plasma's, read from kdeglobals
+# in the test's configuration folder and read again when the desktop says it changed.
+COLOUR_SCHEME_DESKTOP = {"XDG_CURRENT_DESKTOP": "KDE", "KDE_SESSION_VERSION": "5"}
+# The window's background in the first colour scheme and in the next; neither is Qt's default.
+WINDOW_COLOURS = [(224, 216, 200), (200, 224, 240)]
+
+
+def write_colour_scheme(window):
+    folder = os.environ["XDG_CONFIG_HOME"]
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "kdeglobals"), "w", encoding="ascii") as kdeglobals:
+        # Without a button colour Qt takes none of the scheme's colours.
+        kdeglobals.write("[Colors:Button]\nBackgroundNormal=223,220,217\n"
+                         "[Colors:Window]\nBackgroundNormal=%d,%d,%d\n" % window)
+
 
 # ---- The reader: the program read and driven through the accessibility bus.
 
@@ -119,7 +135,8 @@ class Reader:
                      "object:property-change:accessible-name"):
             pyatspi.Registry.registerEventListener(self.record, kind)
         env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_ACCESSIBILITY="1",
-                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", **COLOUR_SCHEME_DESKTOP)
+        write_colour_scheme(WINDOW_COLOURS[0])
         self.program = subprocess.Popen([program], env=env)
 
     def record(self, event):
@@ -225,6 +242,7 @@ class Reader:
             self.check_focus_and_typing()
             self.check_tab_order()
             self.check_error_box()
+            self.check_new_colour_scheme()
         except Failed:
             pass
         finally:
@@ -416,6 +434,53 @@ class Reader:
         for name, _, figure in RESULTS:
             self.check_result(boxes[name], name, figure)
         self.check(not self.windows(self.at.ROLE_ALERT), "an error box after a valid figure")
+
+    # -- A box applied again with nothing of its description changed.
+
+    def screen_pixel(self, x, y):
+        """The colour (r, g, b) at a point of the screen, read from Xvfb's screen file (XWD)."""
+        with open(os.environ[SCREEN_FILE], "rb") as screen:
+            header = struct.unpack(">25I", screen.read(100))
+            (header_size, _, _, _, _, _, _, byte_order, _, _, _, bits_per_pixel, bytes_per_line,
+             _, red_mask, green_mask, blue_mask, _, _, colours) = header[:20]
+            if bits_per_pixel != 32:
+                raise SystemExit(f"a screen of {bits_per_pixel} bits per pixel")
+            screen.seek(header_size + 12 * colours + y * bytes_per_line + 4 * x)
+            pixel = int.from_bytes(screen.read(4), "little" if byte_order == 0 else "big")
+
+        def channel(mask):
+            return (pixel & mask) >> ((mask & -mask).bit_length() - 1)
+
+        return channel(red_mask), channel(green_mask), channel(blue_mask)
+
+    def check_new_colour_scheme(self):
+        """A new colour scheme applies every box again, and no description changes with it: a
+        reader must hear none. Qt tells it of every description set, changed or not."""
+        from gi.repository import Gio, GLib
+
+        x, y, _, _ = self.frame.queryComponent().getExtents(self.at.DESKTOP_COORDS)
+        corner = (x + 2, y + 2)  # the window's own background
+        self.wait(lambda: self.screen_pixel(*corner) == WINDOW_COLOURS[0],
+                  f"the window in the colour scheme's {WINDOW_COLOURS[0]}")
+        self.events.clear()
+        write_colour_scheme(WINDOW_COLOURS[1])
+        # As the desktop says that its colour scheme changed.
+        bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        bus.emit_signal(None, "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
+                        "SettingChanged",
+                        GLib.Variant("(ssv)", ("org.kde.kdeglobals.General", "ColorScheme",
+                                               GLib.Variant("s", "Wortwise test"))))
+        bus.flush_sync(None)
+        # Painted after the boxes were applied again; whatever that told a reader, it was sent
+        # before the answer to a question asked now, and is heard once the loop has run.
+        self.wait(lambda: self.screen_pixel(*corner) == WINDOW_COLOURS[1],
+                  f"the window in the new colour scheme's {WINDOW_COLOURS[1]}")
+        self.text(self.boxes()[OG])
+        while self.context.iteration(False):
+            pass
+        told = sorted({e[1] for e in self.events
+                       if e[0] == "object:property-change:accessible-description"})
+        self.check(not told, f"a new colour scheme told these descriptions again: {told}")
 
     def close(self):
         if self.program is None or self.program.poll() is not None:

@@ -18,6 +18,10 @@ import time
 # A wait that runs out has hung: generous, for a loaded machine.
 DEADLINE = 90.0
 
+# Names the file that holds what the display shows (Xvfb's screen as an XWD image), which a
+# test reads to see what the window looks like.
+SCREEN_FILE = "WORTWISE_TEST_SCREEN_FILE"
+
 
 def start_display(env, work):
     """Starts Xvfb on a free display; returns the process and the display's name."""
@@ -26,7 +30,7 @@ def start_display(env, work):
     with open(log_path, "wb") as log:
         server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset",
-             "-screen", "0", "1024x768x24"],
+             "-screen", "0", "1024x768x24", "-fbdir", work],
             pass_fds=(write_end,), env=env, start_new_session=True,
             stdout=subprocess.DEVNULL, stderr=log)
     os.close(write_end)
@@ -118,6 +122,7 @@ def run_outer(script, mode, program, tools=()):
     try:
         server, display = start_display(env, work)
         env["DISPLAY"] = display
+        env[SCREEN_FILE] = os.path.join(work, "Xvfb_screen0")
         # The session bus starts the accessibility bus on demand (org.a11y.Bus), as a desktop
         # session does; the bus and all it started go with its process group.
         reader = subprocess.Popen(

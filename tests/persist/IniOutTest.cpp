@@ -11,6 +11,7 @@
 #include "persist/IniOut.h"
 #include "persist/PropertyText.h"
 #include "registry/Registry.h"
+#include "tests/support/FixtureForm.h"
 #include "tests/support/StoreFixture.h"
 
 namespace wortwise {
@@ -281,6 +282,63 @@ TEST_F(Remembering, AZeroVolumeRestoredAtStartIsReportedOnce) {
   EXPECT_EQ(form->EditExtractWeight->Text(), "0");
   EXPECT_EQ(form->EditEfficiency->Text(), "0");
   EXPECT_EQ(form->EditABW->Text(), "5.24271445314662");
+}
+
+// A component that refers to another, as a control may refer to a menu: the reference can be
+// emptied, and then the property has no text.
+class TPartHolder : public TComponent {
+ public:
+  explicit TPartHolder(TComponent* owner) : TComponent(owner) {}
+  static const TClass& StaticClass();
+  const TClass& ClassType() const override { return StaticClass(); }
+  fixture::TFixturePart* part = nullptr;
+};
+
+constexpr TPropInfo kHeldPart{
+    .name = "Part",
+    .type = &fixture::kTypeTFixturePart,
+    .get_object = [](TObject& o) -> TObject* { return static_cast<TPartHolder&>(o).part; },
+    .set_object =
+        [](TObject& o, TObject* v) {
+          static_cast<TPartHolder&>(o).part = static_cast<fixture::TFixturePart*>(v);
+        },
+};
+constexpr const TPropInfo* kPartHolderProperties[] = {&kHeldPart};
+
+const TClass& TPartHolder::StaticClass() {
+  static const TClass kClass("TPartHolder", &TComponent::StaticClass(), kPartHolderProperties);
+  return kClass;
+}
+
+// A line whose text could be read at the load but not at the save cannot say whether it changed:
+// the save is one of a changed window, and every other line is written, over what another window
+// saved since, as a changed window writes all it shows.
+TEST_F(Remembering, ALineThatCannotBeReadAtTheSaveMakesItASaveOfEveryOtherLine) {
+  const struct {
+    const char* what;
+    bool emptied;  // the part the holder refers to, after the load
+  } cases[] = {{"nothing changed since the load", false}, {"the reference emptied", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixture::TFixtureForm form;
+    auto* holder = new TPartHolder(&form);
+    holder->SetName("Holder");
+    auto* ini = new TIniOut(&form);
+    ini->Items().Add("Holder;Part;Part1;K;Part");
+    ini->Items().Add("Edit1;Text;d;K;Text");
+    Store("K", "Part", RegistryType::String, "Part2");
+    Store("K", "Text", RegistryType::String, "typed");
+    ini->LoadFromRegistry();
+    ASSERT_EQ(holder->part, form.part2);
+    ASSERT_EQ(form.edit->Text(), "typed");
+    Store("K", "Text", RegistryType::String, "another window's");
+    if (c.emptied) holder->part = nullptr;
+
+    EXPECT_NO_THROW(ini->SaveToRegistry());
+    EXPECT_EQ(Stored("K", "Text")->data, c.emptied ? "typed" : "another window's");
+    EXPECT_EQ(Stored("K", "Part")->data, "Part2") << "the failed line writes nothing";
+    CurrentForm = nullptr;
+  }
 }
 
 // ---- The component on a form of the test's own.

@@ -570,6 +570,69 @@ TEST_F(StoreFiles, ALinkStaysAndLeadsToTheNewStoreWhenItsTargetIsDamagedOrMissin
   }
 }
 
+// A link that leads on to another link, as a folder of settings linked in from elsewhere may hold
+// one: each relative target is read from its own link's folder, and the chain is followed as far
+// as the system follows one path (40 links), no further.
+TEST_F(StoreFiles, AChainOfLinksIsFollowedLinkByLinkUpToTheSystemsLimit) {
+  struct Link {
+    std::string path;    // below the test's folder
+    std::string target;  // as the link holds it
+  };
+  // db_ and then `more` (at least one) links in chain/, the last leading to dotfiles/registry.db.
+  const auto chain = [](int more) {
+    std::vector<Link> links{{"config/wortwise/registry.db", "../../chain/1"}};
+    for (int i = 1; i <= more; ++i) {
+      links.push_back({"chain/" + std::to_string(i), std::to_string(i + 1)});
+    }
+    links.back().target = "../dotfiles/registry.db";
+    return links;
+  };
+  const struct {
+    const char* what;
+    std::vector<Link> links;
+    bool followed;  // else the path names no file: nothing is read, written or made
+  } cases[] = {
+      {"two relative links in different folders",
+       {{"config/wortwise/registry.db", "../../mid/link.db"},
+        {"mid/link.db", "../dotfiles/registry.db"}},
+       true},
+      {"40 links, as many as the system follows", chain(39), true},
+      {"41 links, one more than the system follows", chain(40), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* folder : {"config", "mid", "chain", "dotfiles"}) {
+      std::filesystem::remove_all(root_ + "/" + folder);
+      ASSERT_TRUE(std::filesystem::create_directories(root_ + "/" + folder));
+    }
+    ASSERT_TRUE(std::filesystem::create_directories(folder_));
+    for (const Link& link : c.links) {
+      ASSERT_EQ(::symlink(link.target.c_str(), (root_ + "/" + link.path).c_str()), 0);
+    }
+    const std::string store = root_ + "/dotfiles/registry.db";
+
+    EXPECT_EQ(LoadAll(), Repeated("<missing>"));
+    EXPECT_EQ(SaveAll("new"), c.followed);
+    EXPECT_EQ(LoadAll(), Repeated(c.followed ? "new" : "<missing>"));
+    EXPECT_EQ(FolderEntries(root_ + "/dotfiles"),
+              c.followed ? std::vector<std::string>{"registry.db"} : std::vector<std::string>{});
+    if (c.followed) {
+      EXPECT_EQ(FileMode(store), 0600u);
+    }
+    EXPECT_EQ(TRegistry().StoreProblem(),
+              c.followed ? ""
+                         : db_ +
+                               " is not a regular file; the figures are neither read from it "
+                               "nor saved to it");
+    for (const Link& link : c.links) {
+      std::error_code no_link;
+      EXPECT_EQ(std::filesystem::read_symlink(root_ + "/" + link.path, no_link).string(),
+                link.target)
+          << link.path << " as it was";
+    }
+  }
+}
+
 // Saving into a store that cannot be written must fail, as a failed save, and keep the old file.
 struct LockedCase {
   const char* what;

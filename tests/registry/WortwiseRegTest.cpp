@@ -891,6 +891,7 @@ TEST_F(WortwiseReg, AnImportStoppedPartWaySaysWhatItKept) {
 #endif
 }
 
+// A value or key that is not there is as good as deleted: the rest of the file is imported.
 TEST_F(WortwiseReg, ImportDeletesWhatTheFileSaysToDelete) {
   Seed();
   const std::string file = root_ + "/changes.reg";
@@ -900,6 +901,7 @@ TEST_F(WortwiseReg, ImportDeletesWhatTheFileSaysToDelete) {
              "; figures for the next brew\r\n"
              "[HKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise\\Wort]\r\n"
              "\"OG\"=-\r\n"
+             "\"Gone\"=-\r\n"
              "\"Volume\" = \"25\"\r\n"
              "\r\n"
              "[-HKEY_CURRENT_USER\\Software\\Quorvik\\Wortwise\\Grain]\r\n"

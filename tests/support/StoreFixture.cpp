@@ -104,7 +104,9 @@ void StoreFixture::TearDown() {
   // Tests take permissions away; give them back so the folder can go.
   for (auto it = fs::recursive_directory_iterator(root_, error);
        !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    ::chmod(it->path().c_str(), it->is_directory() ? 0700 : 0600);
+    // A link's target may lie outside the folder, or the link may name no file at all.
+    if (it->is_symlink(error)) continue;
+    ::chmod(it->path().c_str(), it->is_directory(error) ? 0700 : 0600);
   }
   ::chmod(root_.c_str(), 0700);
 #endif
