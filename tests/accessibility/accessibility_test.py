@@ -454,8 +454,8 @@ class Reader:
         return channel(red_mask), channel(green_mask), channel(blue_mask)
 
     def check_new_colour_scheme(self):
-        """A new colour scheme applies every box again, and no description changes with it: a
-        reader must hear none. Qt tells it of every description set, changed or not."""
+        """A new colour scheme applies every box again, and no name or description changes with
+        it: a reader must hear none. Qt tells it of every one set, changed or not."""
         from gi.repository import Gio, GLib
 
         x, y, _, _ = self.frame.queryComponent().getExtents(self.at.DESKTOP_COORDS)
@@ -478,9 +478,10 @@ class Reader:
         self.text(self.boxes()[OG])
         while self.context.iteration(False):
             pass
-        told = sorted({e[1] for e in self.events
-                       if e[0] == "object:property-change:accessible-description"})
-        self.check(not told, f"a new colour scheme told these descriptions again: {told}")
+        for what in ("description", "name"):
+            told = sorted({e[1] for e in self.events
+                           if e[0] == f"object:property-change:accessible-{what}"})
+            self.check(not told, f"a new colour scheme told these {what}s again: {told}")
 
     def close(self):
         if self.program is None or self.program.poll() is not None:
