@@ -272,12 +272,12 @@ TEST_F(WindowTest, EveryControlHasItsWindowWhereTheLayoutPutsIt) {
         EXPECT_FALSE(edit->Hint().empty());
         EXPECT_EQ(TooltipOf(window->Tooltip(), hwnd), FigureHint(*edit));
         // Screen readers name a box after the static text just before it:
-        // a label of the box's own, never shown, with its hint's name.
+        // a label of the box's own, never shown, with its hint: its name and unit.
         HWND label = GetWindow(hwnd, GW_HWNDPREV);
         ASSERT_NE(label, nullptr);
         EXPECT_STRCASEEQ(testing::ClassOf(label).c_str(), "Static");
         EXPECT_FALSE(IsWindowVisible(label));
-        EXPECT_EQ(TextOf(label), HintName(edit->Hint()));
+        EXPECT_EQ(TextOf(label), edit->Hint());
       } else if (dynamic_cast<TGroupBox*>(control) != nullptr) {
         EXPECT_STRCASEEQ(cls.c_str(), "Button");
         EXPECT_EQ(style & BS_TYPEMASK, BS_GROUPBOX);
