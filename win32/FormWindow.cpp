@@ -358,9 +358,13 @@ class TEditPeer : public TWin32Peer {
   // An edit box has no caption of its own: screen readers name it after the
   // static text just before it among its siblings. The layout's labels head
   // their group box, before all its boxes, so each box gets a label of its
-  // own there, never shown, holding the name part of its hint.
+  // own there, never shown, holding its whole hint: its name and its unit
+  // ("Wort volume, gallons"). The Qt window gives the unit as the box's
+  // description; the EDIT has none, and the documented way to give it one,
+  // a Dynamic Annotation (IAccPropServices::SetHwndPropStr), is not
+  // implemented by Wine, so it could not be read back where the tests run.
   void ApplyName() {
-    const std::string name(HintName(edit_.Hint()));
+    const std::string& name = edit_.Hint();
     if (name_label_ == nullptr) {
       if (name.empty()) return;
       HWND before = GetWindow(hwnd_, GW_HWNDPREV);

@@ -272,12 +272,12 @@ TEST_F(WindowTest, EveryControlHasItsWindowWhereTheLayoutPutsIt) {
         EXPECT_FALSE(edit->Hint().empty());
         EXPECT_EQ(TooltipOf(window->Tooltip(), hwnd), FigureHint(*edit));
         // Screen readers name a box after the static text just before it:
-        // a label of the box's own, never shown, with its hint's name.
+        // a label of the box's own, never shown, with its hint: its name and unit.
         HWND label = GetWindow(hwnd, GW_HWNDPREV);
         ASSERT_NE(label, nullptr);
         EXPECT_STRCASEEQ(testing::ClassOf(label).c_str(), "Static");
         EXPECT_FALSE(IsWindowVisible(label));
-        EXPECT_EQ(TextOf(label), HintName(edit->Hint()));
+        EXPECT_EQ(TextOf(label), edit->Hint());
       } else if (dynamic_cast<TGroupBox*>(control) != nullptr) {
         EXPECT_STRCASEEQ(cls.c_str(), "Button");
         EXPECT_EQ(style & BS_TYPEMASK, BS_GROUPBOX);
@@ -429,16 +429,16 @@ TEST_F(WindowTest, UnderAHighContrastSchemeEveryFigureAndCaptionReads) {
 }
 
 // A result box is too narrow for its figure; its tooltip gives the whole of
-// it, and follows every new figure. A box's name is what it is, without the
-// unit.
+// it, and follows every new figure. A box's name is what it is and its unit,
+// without the figure, which a screen reader reads as the box's value.
 TEST_F(WindowTest, AResultsTooltipCarriesItsWholeFigure) {
   Open();
   auto tip = [&](const char* name) { return TooltipOf(window->Tooltip(), Handle(name)); };
   auto label = [&](const char* name) { return TextOf(GetWindow(Handle(name), GW_HWNDPREV)); };
   EXPECT_EQ(tip("EditBU1"), "Bitterness of hop addition 1: 21.2103204316518 IBU");
   EXPECT_EQ(tip("EditABV"), "Alcohol by volume: 6.60582021096474 percent");
-  EXPECT_EQ(label("EditBU1"), "Bitterness of hop addition 1");
-  EXPECT_EQ(label("EditHopBoilTime1"), "Boil time of hop addition 1");
+  EXPECT_EQ(label("EditBU1"), "Bitterness of hop addition 1, IBU");
+  EXPECT_EQ(label("EditHopBoilTime1"), "Boil time of hop addition 1, minutes");
 
   TypeOver("EditOG", "1.055");
   for (const char* name : kResultNames) {
@@ -446,6 +446,7 @@ TEST_F(WindowTest, AResultsTooltipCarriesItsWholeFigure) {
     EXPECT_NE(tip(name).find(": " + Box(name)->Text() + " "), std::string::npos) << tip(name);
   }
   EXPECT_EQ(tip("EditTotalBU"), "Total bitterness: " + Box("EditTotalBU")->Text() + " IBU");
+  EXPECT_EQ(label("EditBU1"), "Bitterness of hop addition 1, IBU");
   // An input box shows its own text: its hint stays as it is.
   EXPECT_EQ(tip("EditOG"), "Original gravity of the sweet wort, specific gravity");
 }
