@@ -63,7 +63,8 @@ screenshot-windows: windows-build
 # The installer (wortwise-<version>-setup.exe, NSIS) and a .zip of the two programs, both in
 # $(WINDOWS_BUILD). The Windows build makes them with the programs; this names them.
 package-windows: windows-build
-	@ls -l $(WINDOWS_BUILD)/wortwise-*-setup.exe $(WINDOWS_BUILD)/wortwise-*-win64.zip
+	@ls -l $(WINDOWS_BUILD)/wortwise-*-setup.exe $(WINDOWS_BUILD)/wortwise-*-win64.zip \
+	  $(WINDOWS_BUILD)/wortwise-*-win64.buildinfo
 
 # Start-up time to the first frame and idle memory of wortwise.exe against a bare Win32 window
 # with as many controls, both under Wine on one private display (bench/win32/). The driver runs

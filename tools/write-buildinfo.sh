@@ -6,7 +6,7 @@
 #   write-buildinfo.sh deb|windows OUT VERSION EPOCH COMMIT ARTIFACT...
 #   write-buildinfo.sh deb|windows --packages
 #
-# OUT is written beside the artifacts, which it names by their path from its own folder; EPOCH is
+# OUT goes beside the artifacts, which it names by their path from its own folder; EPOCH is
 # the build's date (seconds since 1970), COMMIT the source commit ("-" when the tree has no git
 # history, and the field is left out). --packages prints only the installed packages that shape
 # the bytes of that kind of build, one "name (= version)" a line. The same build in the same

@@ -201,9 +201,16 @@ check_deb() {
   check_layout "$scratch/deb/usr"
 }
 
-# The Debian package that owns FILE, as dpkg -S names it (without its architecture).
+# The Debian package that owns FILE, as dpkg -S names it (without its architecture). With /bin,
+# /sbin and /lib* links into /usr, a file has two paths and dpkg knows only the one its package
+# gives.
 owner() {
-  dpkg-query -S "$1" 2>/dev/null | head -n 1 | sed 's/[:,].*//'
+  local other
+  case "$1" in
+    /usr/bin/* | /usr/sbin/* | /usr/lib*) other=${1#/usr} ;;
+    *) other=/usr$1 ;;
+  esac
+  { dpkg-query -S "$1" || dpkg-query -S "$other"; } 2>/dev/null | head -n 1 | sed 's/[:,].*//'
 }
 
 # The files that shape the bytes of a build of KIND (deb or windows), found where the build finds
@@ -227,14 +234,15 @@ shaping_files() {
     for tool in ld strip dpkg-shlibdeps cpack gzip; do realpath "$(command -v $tool)"; done
     perl -MDpkg::Shlibs -e 'print $INC{"Dpkg/Shlibs.pm"}, "\n"'
     ls /usr/share/cmake-*/Modules/Internal/CPack/CPackDeb.cmake
-    # What the linker and cpack run on, and the libraries the packed programs link directly (their
-    # symbols files give dpkg-shlibdeps the Depends line).
-    for tool in "$(realpath "$(command -v ld)")" "$(realpath "$(command -v cpack)")" \
-                "$scratch"/buildinfo-deb/usr/bin/*; do
+    # The libraries that write for the linker (libbfd) and for cpack (libarchive, zlib), and those
+    # the packed programs link directly, whose symbols files give dpkg-shlibdeps the Depends line.
+    ldd "$(realpath "$(command -v ld)")" | awk '$1 ~ /^libbfd/ { print $3 }'
+    ldd "$(realpath "$(command -v cpack)")" | awk '$1 ~ /^lib(archive|z)\./ { print $3 }'
+    for tool in "$scratch"/buildinfo-deb/usr/bin/*; do
       objdump -p "$tool" | awk '$1 == "NEEDED" { print $2 }' | while read -r library; do
-        ldd "$tool" | awk -v l="$library" '$1 == l && $3 ~ /^\// { print $3 }' | xargs -r realpath
+        ldd "$tool" | awk -v l="$library" '$1 == l && $3 ~ /^\// { print $3 }'
       done
-    done
+    done | xargs -r realpath
   else
     local cxx=x86_64-w64-mingw32-g++-posix
     realpath "$(command -v $cxx)"
