@@ -225,7 +225,7 @@ shaping_files() {
     realpath "$(command -v c++)"
     c++ -print-prog-name=cc1plus
     for library in crt1.o crti.o crtbegin.o libc_nonshared.a libstdc++.so libgcc.a libgcc_s.so.1; do
-      c++ -print-file-name=$library
+      realpath -s "$(c++ -print-file-name=$library)"
       realpath "$(c++ -print-file-name=$library)"
     done
     echo /usr/include/stdio.h /usr/include/linux/limits.h
@@ -252,12 +252,15 @@ shaping_files() {
     done
     echo /usr/share/mingw-w64/include/windows.h
     for tool in x86_64-w64-mingw32-ld x86_64-w64-mingw32-windres x86_64-w64-mingw32-strip \
-                makensis python3 cmake; do
+                makensis cmake; do
       realpath "$(command -v $tool)"
     done
     echo /usr/share/nsis/Stubs/lzma_solid-amd64-unicode
-    python3 -c 'import zipfile; print(zipfile.__file__)'
-    ldd "$(realpath "$(command -v python3)")" | awk '$1 ~ /^libz\./ { print $3 }' | xargs -r realpath
+    # The Python `make package-windows` runs (mk/windows.mk), its zipfile and the zlib under it.
+    local python=/usr/bin/python3
+    realpath $python
+    $python -c 'import zipfile, zlib; print(zipfile.__file__); print(getattr(zlib, "__file__", ""))'
+    ldd "$(realpath $python)" | awk '$1 ~ /^libz\./ { print $3 }' | xargs -r realpath
   fi
 }
 
@@ -320,6 +323,7 @@ check_buildinfo() {
 
   # Every package that shapes the bytes, at the version installed.
   local depends package version
+  rm -f "$scratch/unowned"
   depends=$(folded Installed-Build-Depends | sed 's/,$//')
   if [ $kind = deb ]; then
     mkdir -p "$scratch/buildinfo-deb"
@@ -330,8 +334,15 @@ check_buildinfo() {
     version=$(dpkg-query -W -f '${Version}' "$package" 2>/dev/null)
     grep -qxF "$package (= $version)" <<<"$depends" ||
       fail "$file: Installed-Build-Depends lacks $package (= $version)"
-  done < <(shaping_files $kind | tr ' ' '\n' | while read -r f; do [ -z "$f" ] || owner "$f"; done |
-           sort -u)
+  done < <(shaping_files $kind | tr ' ' '\n' | while read -r f; do
+             [ -n "$f" ] || continue
+             package=$(owner "$f")
+             # A file of no package cannot be named, nor installed again by its version.
+             [ -n "$package" ] || echo "$f is in no Debian package" >"$scratch/unowned"
+             echo "$package"
+           done | sort -u)
+  [ ! -f "$scratch/unowned" ] ||
+    fail "$file: the build uses a file that no Debian package holds: $(cat "$scratch/unowned")"
 }
 
 case "${1:-}" in
