@@ -40,12 +40,13 @@ readonly buildinfos=('build/wortwise_*.buildinfo' 'build-windows/wortwise-*-win6
 started=$(date +%s)
 
 # environment: the Debian packages that shape the bytes of both kinds of build, at the versions
-# installed now, as the build information names them.
+# installed now, as the commit's build information names them.
 environment() {
   local kind
+  git -C "$repo" show "$commit:tools/write-buildinfo.sh" >"$out/write-buildinfo.sh"
   for kind in deb windows; do
     echo "$kind:"
-    "$repo/tools/write-buildinfo.sh" $kind --packages | sed 's/^/  /'
+    bash "$out/write-buildinfo.sh" $kind --packages | sed 's/^/  /'
   done
 }
 # recorded CLONE: the same, as that clone's build information files record them.
@@ -117,7 +118,7 @@ fi
 for i in 0 1; do
   for pattern in "${buildinfos[@]}"; do
     for file in "${clones[$i]}"/$pattern; do
-      "$repo/tests/install/check.sh" buildinfo "$file" >"$out/buildinfo-check.log" 2>&1 || {
+      "${clones[$i]}/tests/install/check.sh" buildinfo "$file" >"$out/buildinfo-check.log" 2>&1 || {
         cat "$out/buildinfo-check.log"
         echo "Build $((i + 1)): its build information ${file#"${clones[$i]}"/} is wrong."
         exit 1
