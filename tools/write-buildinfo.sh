@@ -52,7 +52,8 @@ usage() {
 # The installed packages of the kind's list, sorted, as "name (= version)".
 packages() {
   local -n list=$1
-  dpkg-query -W -f '${db:Status-Abbrev} ${Package} ${Version}\n' "${list[@]}" 2>/dev/null |
+  # dpkg-query fails when a name matches no package at all; those are left out as well.
+  { dpkg-query -W -f '${db:Status-Abbrev} ${Package} ${Version}\n' "${list[@]}" 2>/dev/null || true; } |
     awk '$1 == "ii" { print $2 " (= " $3 ")" }' | LC_ALL=C sort -u
 }
 
