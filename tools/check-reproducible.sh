@@ -106,9 +106,9 @@ if ! cmp -s "$out/environment-0" "$out/environment-1" ||
   echo "agree, so they are not compared. Packages as installed before the first build (-) and as"
   echo "each build's information records them (+):"
   for i in 1 2; do
+    changes=$(diff -U0 "$out/environment-0" "$out/environment-$i" | grep '^[-+] ' || true)
     echo "  build $i:"
-    diff -U0 "$out/environment-0" "$out/environment-$i" | grep '^[-+] ' | sed 's/^/    /' ||
-      echo "    the same"
+    if [ -n "$changes" ]; then sed 's/^\([-+]\) */    \1 /' <<<"$changes"; else echo "    the same"; fi
   done
   echo "Run the check again once the packages are settled."
   exit 1
