@@ -51,6 +51,25 @@ if(NOT WORTWISE_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
 endif()
 message(STATUS "Date of the build: ${WORTWISE_SOURCE_DATE_EPOCH}, from ${source_date_from}")
 
+# The commit the build information names (tools/write-buildinfo.sh): the tree's own, with
+# "-dirty" after it when tracked files differ from it, as they are then what was built; "-" in a
+# tree without its git history.
+set(WORTWISE_SOURCE_COMMIT -)
+find_package(Git QUIET)
+if(EXISTS ${PROJECT_SOURCE_DIR}/.git AND GIT_EXECUTABLE)
+  execute_process(COMMAND ${GIT_EXECUTABLE} -C ${PROJECT_SOURCE_DIR} rev-parse HEAD
+                  OUTPUT_VARIABLE WORTWISE_SOURCE_COMMIT OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE git_result ERROR_QUIET)
+  execute_process(COMMAND ${GIT_EXECUTABLE} -C ${PROJECT_SOURCE_DIR} status --porcelain
+                          --untracked-files=no
+                  OUTPUT_VARIABLE git_changes RESULT_VARIABLE git_status_result ERROR_QUIET)
+  if(NOT git_result EQUAL 0 OR NOT git_status_result EQUAL 0)
+    set(WORTWISE_SOURCE_COMMIT -)
+  elseif(git_changes)
+    string(APPEND WORTWISE_SOURCE_COMMIT "-dirty")
+  endif()
+endif()
+
 # Paths in the debugging information (the build folder, each source file) and in __FILE__ are
 # written relative to the tree, so that the folder the tree is in leaves no trace: the debugging
 # information goes into the ELF build ID, which stays when the programs are stripped. A build

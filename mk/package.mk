@@ -14,6 +14,6 @@ package: deps
 	$(call install-missing,dpkg-dev)
 	cmake -S . -B $(BUILD) -G $(GENERATOR) -DCMAKE_INSTALL_PREFIX=/usr $(PACKAGE_CMAKE_ARGS)
 	@# One package in the folder, so that `apt install ./$(BUILD)/wortwise_*.deb` means this one.
-	rm -f $(BUILD)/wortwise_*.deb
+	rm -f $(BUILD)/wortwise_*.deb $(BUILD)/wortwise_*.buildinfo
 	umask 022 && cmake --build $(BUILD) -j $(JOBS) --target package
-	@ls $(BUILD)/wortwise_*.deb
+	@ls $(BUILD)/wortwise_*.deb $(BUILD)/wortwise_*.buildinfo

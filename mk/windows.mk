@@ -9,6 +9,9 @@ WINDOWS_BUILD ?= build-windows
 # g++ and libxcb1-dev: bench-windows's driver, which runs on Linux.
 WINDOWS_PACKAGES := cmake ninja-build g++-mingw-w64-x86-64 googletest wine64 fonts-wine xvfb xauth \
                     python3 nsis g++ libxcb1-dev
+# The Python that writes the icon and the .zip: Debian's, which windows-deps installs and the
+# build information names, rather than whichever comes first on PATH (pyenv, a virtualenv).
+WINDOWS_PYTHON ?= /usr/bin/python3
 # Debian's wine64 package keeps the loader and the server out of PATH.
 WINE64 ?= /usr/lib/wine/wine64
 WINESERVER ?= /usr/lib/wine/wineserver
@@ -26,7 +29,7 @@ windows-deps:
 
 windows-build: windows-deps
 	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-	  -DWORTWISE_BUILD_GUI=OFF $(PACKAGE_CMAKE_ARGS)
+	  -DWORTWISE_BUILD_GUI=OFF -DPython3_EXECUTABLE=$(WINDOWS_PYTHON) $(PACKAGE_CMAKE_ARGS)
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
 # Xvfb picks a free display itself (-displayfd) and says which once it is ready.
@@ -63,7 +66,8 @@ screenshot-windows: windows-build
 # The installer (wortwise-<version>-setup.exe, NSIS) and a .zip of the two programs, both in
 # $(WINDOWS_BUILD). The Windows build makes them with the programs; this names them.
 package-windows: windows-build
-	@ls -l $(WINDOWS_BUILD)/wortwise-*-setup.exe $(WINDOWS_BUILD)/wortwise-*-win64.zip
+	@ls -l $(WINDOWS_BUILD)/wortwise-*-setup.exe $(WINDOWS_BUILD)/wortwise-*-win64.zip \
+	  $(WINDOWS_BUILD)/wortwise-*-win64.buildinfo
 
 # Start-up time to the first frame and idle memory of wortwise.exe against a bare Win32 window
 # with as many controls, both under Wine on one private display (bench/win32/). The driver runs

@@ -6,14 +6,17 @@
 #
 # Two fresh clones of HEAD in FOLDER (emptied first), at paths of different depth. The second is
 # cloned and built at least a minute after the first, under another time zone and umask. Each
-# builds only what ships (make package package-windows, without the tests). Then every artifact
-# is compared, and every file packed in the .deb and the .zip; no shipped file may hold the path of
-# either clone. A difference is shown with diffoscope, installed when missing. The exit status is
-# 0 only when everything is identical.
+# builds only what ships (make package package-windows, without the tests). The Debian packages
+# that shape the bytes are printed first; if one changed while the builds ran, as each build's
+# information file (.buildinfo) records them, the check stops there: bytes from two environments
+# need not agree. Then every artifact is compared, its build information too, and every file packed
+# in the .deb and the .zip; no shipped file may hold the path of either clone. A difference is
+# shown with diffoscope, installed when missing. The exit status is 0 only when everything is
+# identical.
 set -euo pipefail
 
 if [ $# -ne 1 ]; then
-  sed -n '2,12s/^# \{0,1\}//p' "$0" >&2
+  sed -n '2,15s/^# \{0,1\}//p' "$0" >&2
   exit 2
 fi
 repo=$(git rev-parse --show-toplevel)
@@ -28,11 +31,42 @@ readonly clones=("$out/one/wortwise" "$out/two/at/another/depth/wortwise-again")
 readonly zones=(UTC Pacific/Kiritimati)  # 14 hours apart: another day for half of it
 readonly umasks=(022 077)
 # What ships, in each clone: the Debian package, the stripped Windows programs, the .zip and the
-# installer.
+# installer, and the build information beside them.
 readonly artifacts=('build/wortwise_*.deb' 'build-windows/win32/stripped/wortwise.exe'
                     'build-windows/win32/stripped/wortwise-reg.exe'
-                    'build-windows/wortwise-*-win64.zip' 'build-windows/wortwise-*-setup.exe')
+                    'build-windows/wortwise-*-win64.zip' 'build-windows/wortwise-*-setup.exe'
+                    'build/wortwise_*.buildinfo' 'build-windows/wortwise-*-win64.buildinfo')
+readonly buildinfos=('build/wortwise_*.buildinfo' 'build-windows/wortwise-*-win64.buildinfo')
 started=$(date +%s)
+
+# environment: the Debian packages that shape the bytes of both kinds of build, at the versions
+# installed now, as the commit's build information names them.
+environment() {
+  local kind
+  git -C "$repo" show "$commit:tools/write-buildinfo.sh" >"$out/write-buildinfo.sh"
+  for kind in deb windows; do
+    echo "$kind:"
+    bash "$out/write-buildinfo.sh" $kind --packages | sed 's/^/  /'
+  done
+}
+# recorded CLONE: the same, as that clone's build information files record them.
+recorded() {
+  local kind pattern files
+  for kind in deb windows; do
+    echo "$kind:"
+    [ $kind = deb ] && pattern=${buildinfos[0]} || pattern=${buildinfos[1]}
+    files=("$1"/$pattern)
+    [ -f "${files[0]}" ] || { echo "  (no $pattern)"; continue; }
+    sed -n '/^Installed-Build-Depends:$/,/^[^ ]/{/^ /{s/,$//;p}}' "${files[0]}" | sed 's/^ /  /'
+  done
+}
+
+echo "Built in $(. /etc/os-release && echo "$PRETTY_NAME"), with these Debian packages shaping the"
+echo "bytes (tools/write-buildinfo.sh), for the .deb and for the Windows packages:"
+environment >"$out/environment-0"
+sed 's/ (= / /; s/)$//' "$out/environment-0" |
+  awk '/:$/ { print "  " $0; next } { printf "    %-36s %s\n", $1, $2 }'
+echo
 
 # build INDEX: clones the commit and builds its packages under that build's time zone and umask.
 # The make that runs this script hands its own variables to a make started below it; these
@@ -59,6 +93,39 @@ build 0
 wait=$((started + 60 - $(date +%s)))
 [ "$wait" -le 0 ] || sleep "$wait"
 build 1
+
+# The same packages before the first build and after each: another apt at work (an upgrade, a
+# point release) changes what the compiler and the packers see, and then a difference in the bytes
+# says nothing about the sources.
+recorded "${clones[0]}" >"$out/environment-1"
+recorded "${clones[1]}" >"$out/environment-2"
+if ! cmp -s "$out/environment-0" "$out/environment-1" ||
+   ! cmp -s "$out/environment-0" "$out/environment-2"; then
+  echo
+  echo "The environment changed while the builds ran; bytes built in two environments need not"
+  echo "agree, so they are not compared. Packages as installed before the first build (-) and as"
+  echo "each build's information records them (+):"
+  for i in 1 2; do
+    changes=$(diff -U0 "$out/environment-0" "$out/environment-$i" | grep '^[-+] ' || true)
+    echo "  build $i:"
+    if [ -n "$changes" ]; then sed 's/^\([-+]\) */    \1 /' <<<"$changes"; else echo "    the same"; fi
+  done
+  echo "Run the check again once the packages are settled."
+  exit 1
+fi
+
+# Each build information file is complete and names the artifacts beside it.
+for i in 0 1; do
+  for pattern in "${buildinfos[@]}"; do
+    for file in "${clones[$i]}"/$pattern; do
+      "${clones[$i]}/tests/install/check.sh" buildinfo "$file" >"$out/buildinfo-check.log" 2>&1 || {
+        cat "$out/buildinfo-check.log"
+        echo "Build $((i + 1)): its build information ${file#"${clones[$i]}"/} is wrong."
+        exit 1
+      }
+    done
+  done
+done
 
 # The artifacts by their path in a clone; each pattern names one file.
 paths=()

@@ -5,6 +5,7 @@
 #   check.sh package CPACK BUILD   pack BUILD into a fresh folder, then check the .deb
 #   check.sh deb FILE              check a .deb made elsewhere (make package)
 #   check.sh layout ROOT           check a tree installed elsewhere, ROOT being its prefix (.../usr)
+#   check.sh buildinfo FILE        check the build information beside a .deb or the Windows packages
 set -uo pipefail
 
 readonly APP_ID=io.github.wortwise.Wortwise
@@ -200,6 +201,150 @@ check_deb() {
   check_layout "$scratch/deb/usr"
 }
 
+# The Debian package that owns FILE, as dpkg -S names it (without its architecture). With /bin,
+# /sbin and /lib* links into /usr, a file has two paths and dpkg knows only the one its package
+# gives.
+owner() {
+  local other
+  case "$1" in
+    /usr/bin/* | /usr/sbin/* | /usr/lib*) other=${1#/usr} ;;
+    *) other=/usr$1 ;;
+  esac
+  { dpkg-query -S "$1" || dpkg-query -S "$other"; } 2>/dev/null | head -n 1 | sed 's/[:,].*//'
+}
+
+# The files that shape the bytes of a build of KIND (deb or windows), found where the build finds
+# them: the tools it runs, the libraries those run on, the headers, start files and libraries it
+# compiles and links with. Each one's package must be named in the build information; this list
+# is found apart from the one tools/write-buildinfo.sh names, so that a package it forgets shows.
+shaping_files() {
+  local tool library
+  if [ "$1" = deb ]; then
+    local multiarch
+    multiarch=$(c++ -print-multiarch)
+    realpath "$(command -v c++)"
+    c++ -print-prog-name=cc1plus
+    for library in crt1.o crti.o crtbegin.o libc_nonshared.a libstdc++.so libgcc.a libgcc_s.so.1; do
+      realpath -s "$(c++ -print-file-name=$library)"
+      realpath "$(c++ -print-file-name=$library)"
+    done
+    echo /usr/include/stdio.h /usr/include/linux/limits.h
+    echo "/usr/include/$multiarch/qt6/QtCore/qglobal.h" "/usr/include/$multiarch/qt6/QtWidgets/QLineEdit"
+    echo /usr/lib/qt6/libexec/moc /usr/include/sqlite3.h
+    for tool in ld strip dpkg-shlibdeps cpack gzip; do realpath "$(command -v $tool)"; done
+    perl -MDpkg::Shlibs -e 'print $INC{"Dpkg/Shlibs.pm"}, "\n"'
+    ls /usr/share/cmake-*/Modules/Internal/CPack/CPackDeb.cmake
+    # The libraries that write for the linker (libbfd) and for cpack (libarchive, zlib), and those
+    # the packed programs link directly, whose symbols files give dpkg-shlibdeps the Depends line.
+    ldd "$(realpath "$(command -v ld)")" | awk '$1 ~ /^libbfd/ { print $3 }'
+    ldd "$(realpath "$(command -v cpack)")" | awk '$1 ~ /^lib(archive|z)\./ { print $3 }'
+    for tool in "$scratch"/buildinfo-deb/usr/bin/*; do
+      objdump -p "$tool" | awk '$1 == "NEEDED" { print $2 }' | while read -r library; do
+        ldd "$tool" | awk -v l="$library" '$1 == l && $3 ~ /^\// { print $3 }'
+      done
+    done | xargs -r realpath
+  else
+    local cxx=x86_64-w64-mingw32-g++-posix
+    realpath "$(command -v $cxx)"
+    $cxx -print-prog-name=cc1plus
+    for library in crt2.o libstdc++.a libgcc.a libkernel32.a; do
+      realpath "$($cxx -print-file-name=$library)"
+    done
+    echo /usr/share/mingw-w64/include/windows.h
+    for tool in x86_64-w64-mingw32-ld x86_64-w64-mingw32-windres x86_64-w64-mingw32-strip \
+                makensis cmake; do
+      realpath "$(command -v $tool)"
+    done
+    echo /usr/share/nsis/Stubs/lzma_solid-amd64-unicode
+    # The Python `make package-windows` runs (mk/windows.mk), its zipfile and the zlib under it.
+    local python=/usr/bin/python3
+    realpath $python
+    $python -c 'import zipfile, zlib; print(zipfile.__file__); print(getattr(zlib, "__file__", ""))'
+    ldd "$(realpath $python)" | awk '$1 ~ /^libz\./ { print $3 }' | xargs -r realpath
+  fi
+}
+
+# FILE: the build information of a release build, beside what it describes.
+check_buildinfo() {
+  local file=$1 folder field kind
+  [ -f "$file" ] || { fail "$file: no build information"; return; }
+  folder=$(cd "$(dirname "$file")" && pwd -P)
+  # The value of a one-line field, or the lines of a folded one.
+  value() { sed -n "s/^$1: //p" "$file"; }
+  folded() { sed -n "/^$1:\$/,/^[^ ]/{/^ /s/^ //p}" "$file"; }
+  for field in Format Source Binary Architecture Version Build-Origin Build-Architecture \
+               Build-Date; do
+    [ -n "$(value $field)" ] || fail "$file: no $field field"
+  done
+  for field in Checksums-Sha256 Installed-Build-Depends Environment; do
+    [ -n "$(folded $field)" ] || fail "$file: no $field field"
+  done
+  [ "$(value Format)" = 1.0 ] || fail "$file: Format is not 1.0"
+  [ "$(value Source)" = wortwise ] || fail "$file: Source is not wortwise"
+  [ "$(value Build-Architecture)" = "$(dpkg --print-architecture)" ] ||
+    fail "$file: Build-Architecture is not $(dpkg --print-architecture)"
+  grep -q "^Build-Path:" "$file" && fail "$file: names the path of the build"
+  grep -qF "$folder" "$file" && fail "$file: holds the path of the build"
+  local epoch
+  epoch=$(folded Environment | sed -n 's/^SOURCE_DATE_EPOCH="\([0-9]*\)"$/\1/p')
+  [ -n "$epoch" ] || fail "$file: Environment has no SOURCE_DATE_EPOCH"
+  [ -z "$epoch" ] || [ "$(value Build-Date)" = "$(LC_ALL=C date -u -R -d "@$epoch")" ] ||
+    fail "$file: Build-Date $(value Build-Date) is not SOURCE_DATE_EPOCH $epoch"
+  if git -C "$folder" rev-parse HEAD >/dev/null 2>&1; then
+    value Source-Commit | grep -q "^$(git -C "$folder" rev-parse HEAD)\(-dirty\)\?\$" ||
+      fail "$file: Source-Commit $(value Source-Commit) is not the tree's $(git -C "$folder" rev-parse HEAD)"
+  fi
+
+  # Every artifact beside it, with its checksum and size.
+  local expected=() sum size name listed=()
+  if [ "$(value Architecture)" = win64 ]; then
+    kind=windows
+    expected=(win32/stripped/wortwise.exe win32/stripped/wortwise-reg.exe
+              "wortwise-$(value Version)-win64.zip")
+    ! command -v makensis >/dev/null || expected+=("wortwise-$(value Version)-setup.exe")
+  else
+    kind=deb
+    [ "$(value Architecture)" = "$(dpkg --print-architecture)" ] ||
+      fail "$file: Architecture is neither win64 nor $(dpkg --print-architecture)"
+    expected=("wortwise_$(value Version)_$(value Architecture).deb")
+  fi
+  while read -r sum size name; do
+    listed+=("$name")
+    if [ ! -f "$folder/$name" ]; then
+      fail "$file: $name is not beside it"
+    elif [ "$(sha256sum <"$folder/$name" | cut -d' ' -f1)" != "$sum" ] ||
+         [ "$(stat -c %s "$folder/$name")" != "$size" ]; then
+      fail "$file: the SHA-256 or size of $name is not that of the file beside it"
+    fi
+  done < <(folded Checksums-Sha256)
+  for name in "${expected[@]}"; do
+    printf '%s\n' "${listed[@]}" | grep -qxF "$name" || fail "$file: does not list $name"
+  done
+
+  # Every package that shapes the bytes, at the version installed.
+  local depends package version
+  rm -f "$scratch/unowned"
+  depends=$(folded Installed-Build-Depends | sed 's/,$//')
+  if [ $kind = deb ]; then
+    mkdir -p "$scratch/buildinfo-deb"
+    dpkg-deb -x "$folder/${expected[0]}" "$scratch/buildinfo-deb" 2>/dev/null
+  fi
+  while read -r package; do
+    [ -n "$package" ] || continue
+    version=$(dpkg-query -W -f '${Version}' "$package" 2>/dev/null)
+    grep -qxF "$package (= $version)" <<<"$depends" ||
+      fail "$file: Installed-Build-Depends lacks $package (= $version)"
+  done < <(shaping_files $kind | tr ' ' '\n' | while read -r f; do
+             [ -n "$f" ] || continue
+             package=$(owner "$f")
+             # A file of no package cannot be named, nor installed again by its version.
+             [ -n "$package" ] || echo "$f is in no Debian package" >"$scratch/unowned"
+             echo "$package"
+           done | sort -u)
+  [ ! -f "$scratch/unowned" ] ||
+    fail "$file: the build uses a file that no Debian package holds: $(cat "$scratch/unowned")"
+}
+
 case "${1:-}" in
   install)
     DESTDIR=$scratch/root "$2" --install "$3" --prefix /usr >"$scratch/install.log" ||
@@ -214,7 +359,12 @@ case "${1:-}" in
     "$2" --config "$3/CPackConfig.cmake" -B "$scratch/package" >"$scratch/cpack.log" 2>&1 ||
       { cat "$scratch/cpack.log"; fail "cpack failed"; }
     debs=("$scratch"/package/wortwise_*.deb)
-    if [ -f "${debs[0]}" ]; then check_deb "${debs[0]}"; else fail "cpack made no wortwise_*.deb"; fi
+    if [ -f "${debs[0]}" ]; then
+      check_deb "${debs[0]}"
+      check_buildinfo "${debs[0]%.deb}.buildinfo"
+    else
+      fail "cpack made no wortwise_*.deb"
+    fi
     ;;
   deb)
     check_deb "$2"
@@ -222,8 +372,11 @@ case "${1:-}" in
   layout)
     check_layout "$2"
     ;;
+  buildinfo)
+    check_buildinfo "$2"
+    ;;
   *)
-    sed -n '2,8s/^# \{0,1\}//p' "$0" >&2
+    sed -n '2,9s/^# \{0,1\}//p' "$0" >&2
     exit 2
     ;;
 esac
