@@ -192,12 +192,14 @@ class TEdit : public TWinControl {
 
 // What a box shows of a text too long for it. A box without the focus shows its text from the
 // first character: a figure cut at its end still reads from its head, and a figure whose head
-// has scrolled out of sight reads as another figure. So leaving a box returns its view to the
-// start, and a text assigned by code is shown from its start, focused or not; entering a box may
-// scroll it, as selecting all of it does. While a box without the focus cannot show all of its
-// text, a cue painted at its right edge says that more follows; with the focus, the text and the
-// caret have the room. The cue is paint only: the text, what is copied, stored and read out
-// stay whole.
+// has scrolled out of sight reads as another figure. So leaving a box for another control
+// returns its view to the start, and a text assigned by code is shown from its start, focused or
+// not; entering a box may scroll it, as selecting all of it does. A window that goes inactive
+// (another program's, the error box) keeps its box as it was, selection and caret, and gives it
+// the focus back as it comes back: that box still counts as focused. While a box without the focus
+// cannot show all of its text, a cue painted at its right edge says that more follows; with the
+// focus, the text and the caret have the room. The cue is paint only: the text, what is copied,
+// stored and read out stay whole.
 enum class TBoxMoment : std::uint8_t { kAssigned, kEntered, kLeft };
 constexpr bool ViewReturnsToStart(TBoxMoment moment) { return moment != TBoxMoment::kEntered; }
 // Widths in pixels: the text's, and the room the box gives it.

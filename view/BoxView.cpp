@@ -37,37 +37,19 @@ constexpr const char* kCueShown = "wortwiseMoreCue";
 }  // namespace
 
 void TBoxView::FocusOut(Qt::FocusReason reason) {
-  // A menu of the box's own (Copy) works on its selection: it is still the box's turn.
-  if (reason == Qt::PopupFocusReason || !ViewReturnsToStart(TBoxMoment::kLeft)) return;
-  kept_ = reason == Qt::ActiveWindowFocusReason;
-  if (kept_) {
-    kept_cursor_ = line_.cursorPosition();
-    kept_start_ = line_.hasSelectedText() ? line_.selectionStart() : kept_cursor_;
-    kept_length_ = line_.hasSelectedText() ? static_cast<int>(line_.selectedText().size()) : 0;
-  }
-  line_.setCursorPosition(0);
-}
-
-void TBoxView::FocusIn(Qt::FocusReason reason) {
-  if (!kept_) return;
-  kept_ = false;
-  if (reason != Qt::ActiveWindowFocusReason || line_.cursorPosition() != 0) return;
-  const int size = static_cast<int>(line_.text().size());
-  if (kept_start_ + kept_length_ > size || kept_cursor_ > size) return;  // the text changed since
-  if (kept_length_ == 0) {
-    line_.setCursorPosition(kept_cursor_);
-  } else if (kept_cursor_ == kept_start_) {
-    line_.setSelection(kept_start_ + kept_length_, -kept_length_);  // the caret at its start
-  } else {
-    line_.setSelection(kept_start_, kept_length_);
-  }
+  // A window that goes inactive (another program's, the error box) or a menu of the box's own
+  // takes the focus only for a while: it comes back to the box as the box was, selection and
+  // caret, as the box still is its window's focus.
+  if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return;
+  if (ViewReturnsToStart(TBoxMoment::kLeft)) line_.setCursorPosition(0);
 }
 
 void TBoxView::Paint() {
   const QRect room = TextRoom(line_);
   const QFontMetrics metrics = line_.fontMetrics();
+  const bool focused = line_.hasFocus() || line_.window()->focusWidget() == &line_;
   const bool cue =
-      ShowsMoreCue(line_.hasFocus(), metrics.horizontalAdvance(line_.displayText()), room.width());
+      ShowsMoreCue(focused, metrics.horizontalAdvance(line_.displayText()), room.width());
   line_.setProperty(kCueShown, cue);
   if (!cue) return;
   // An ellipsis over the end of what shows, on a pixel of the box's own background: the last

@@ -13,17 +13,13 @@ class TBoxView {
  public:
   explicit TBoxView(QLineEdit& line) : line_(line) {}
 
-  // Leaving the box returns its view to the start. A window that goes inactive takes the focus
-  // from its box only for a while: the selection and the caret come back with the window.
+  // Leaving the box for another of its window returns its view to the start.
   void FocusOut(Qt::FocusReason reason);
-  void FocusIn(Qt::FocusReason reason);
   // Over the box as painted: the cue that more follows, in the box's own colours.
   void Paint();
 
  private:
   QLineEdit& line_;
-  bool kept_ = false;  // a selection waits for the window to come back
-  int kept_start_ = 0, kept_length_ = 0, kept_cursor_ = 0;
 };
 
 // Whether the box's last paint showed the cue that more follows.

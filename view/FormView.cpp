@@ -187,10 +187,6 @@ class TLineEdit : public QLineEdit {
   }
 
  protected:
-  void focusInEvent(QFocusEvent* event) override {
-    QLineEdit::focusInEvent(event);
-    view_.FocusIn(event->reason());
-  }
   void focusOutEvent(QFocusEvent* event) override {
     QLineEdit::focusOutEvent(event);
     view_.FocusOut(event->reason());
