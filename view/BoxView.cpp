@@ -6,6 +6,8 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QVariant>
+#include <algorithm>
+#include <cmath>
 
 #include "controls/Controls.h"
 
@@ -52,18 +54,31 @@ void TBoxView::Paint() {
       ShowsMoreCue(focused, metrics.horizontalAdvance(line_.displayText()), room.width());
   line_.setProperty(kCueShown, cue);
   if (!cue) return;
-  // An ellipsis over the end of what shows, on a pixel of the box's own background: the last
-  // character showing, cut at the edge, is what it covers.
-  const QString ellipsis(QChar(0x2026));
-  const int width = metrics.horizontalAdvance(ellipsis) + 1;
-  QRect mark = room;
-  mark.setLeft(room.right() + 1 - width);
+  // Three dots at the end of what shows, on the box's own background from the end of the last
+  // character that shows whole: no stray part of one cut at the edge reads as a digit. Drawn,
+  // not set in the font: a sans face's ellipsis is as wide as two digits, which the narrow
+  // boxes cannot spare. A dot is a pixel at the layout's size, and grows with the font.
+  const int dot = std::max(1, static_cast<int>(std::lround(metrics.height() / 13.0)));
+  const int cue_left = room.right() + 1 - 5 * dot;
+  const QString text = line_.displayText();
+  int shown = 0;
+  for (qsizetype n = 1; n <= text.size(); ++n) {
+    const int width = metrics.horizontalAdvance(text.left(n));
+    if (room.left() + width >= cue_left - dot) break;
+    shown = width;
+  }
   QPainter painter(&line_);
   // The line edit paints its text into its margin too, up to its contents' edge.
-  painter.fillRect(mark.adjusted(0, 0, kLineEditMargin, 0), line_.palette().brush(QPalette::Base));
-  painter.setPen(line_.palette().color(QPalette::Text));
-  painter.setFont(line_.font());
-  painter.drawText(mark, Qt::AlignRight | Qt::AlignVCenter, ellipsis);
+  painter.fillRect(QRect(QPoint(room.left() + shown, room.top()),
+                         QPoint(room.right() + kLineEditMargin, room.bottom())),
+                   line_.palette().brush(QPalette::Base));
+  // On the text's base line, where the line edit sets it: centred in its room.
+  const int top = room.top() + (room.height() - metrics.height() + 1) / 2;
+  const int base = top + metrics.ascent();
+  for (int i = 0; i < 3; ++i) {
+    painter.fillRect(cue_left + 2 * i * dot, base - dot, dot, dot,
+                     line_.palette().color(QPalette::Text));
+  }
 }
 
 bool ShowedMoreCue(const QLineEdit& line) { return line.property(kCueShown).toBool(); }

@@ -1,5 +1,6 @@
 #include "win32/BoxView.h"
 
+#include <algorithm>
 #include <string>
 
 #include "controls/Controls.h"
@@ -18,27 +19,34 @@ HANDLE AsHandle(DWORD v) { return reinterpret_cast<HANDLE>(static_cast<UINT_PTR>
 DWORD FromHandle(HANDLE h) { return static_cast<DWORD>(reinterpret_cast<UINT_PTR>(h)); }
 
 // Paints the cue over the end of what shows, in the colours the box paints with: the parent
-// is asked as the EDIT asks it, a read-only or disabled box as a static one.
-void PaintCue(HWND box, HDC dc, const RECT& room) {
+// is asked as the EDIT asks it, a read-only or disabled box as a static one. The character the
+// edge cuts goes under the cue's background, so that no stray part of it reads as a digit.
+void PaintCue(HWND box, HDC dc, const RECT& room, const std::wstring& text) {
   const LONG_PTR style = GetWindowLongPtrA(box, GWL_STYLE);
   const UINT colour_message =
       (style & ES_READONLY) || !IsWindowEnabled(box) ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT;
-  auto brush = reinterpret_cast<HBRUSH>(SendMessageA(GetParent(box), colour_message,
-                                                     reinterpret_cast<WPARAM>(dc),
-                                                     reinterpret_cast<LPARAM>(box)));
+  auto brush = reinterpret_cast<HBRUSH>(SendMessageA(
+      GetParent(box), colour_message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(box)));
   if (brush == nullptr) brush = GetSysColorBrush(COLOR_WINDOW);
   const wchar_t ellipsis[] = L"\x2026";
-  SIZE extent{};
-  GetTextExtentPoint32W(dc, ellipsis, 1, &extent);
+  SIZE cue{};
+  GetTextExtentPoint32W(dc, ellipsis, 1, &cue);
+  const int cue_left = int(room.right - cue.cx);
+  // What shows whole before the cue.
+  int whole = 0;
+  SIZE kept{};
+  GetTextExtentExPointW(dc, text.data(), int(text.size()),
+                        std::max(0, cue_left - 1 - int(room.left)), &whole, nullptr, &kept);
+  SIZE shown{};
+  GetTextExtentPoint32W(dc, text.data(), whole, &shown);
   RECT client;
   GetClientRect(box, &client);
-  // One pixel of the background before it, and through the right margin, which the EDIT
-  // paints text into too.
-  RECT mark{room.right - extent.cx - 1, client.top, client.right, client.bottom};
+  // Through the right margin too, which the EDIT paints text into.
+  RECT mark{room.left + shown.cx, client.top, client.right, client.bottom};
   FillRect(dc, &mark, brush);
   SetBkMode(dc, TRANSPARENT);
-  RECT text{room.right - extent.cx, room.top, room.right, room.bottom};
-  DrawTextW(dc, ellipsis, 1, &text, DT_SINGLELINE | DT_RIGHT | DT_TOP | DT_NOPREFIX | DT_NOCLIP);
+  RECT at{cue_left, room.top, room.right, room.bottom};
+  DrawTextW(dc, ellipsis, 1, &at, DT_SINGLELINE | DT_RIGHT | DT_TOP | DT_NOPREFIX | DT_NOCLIP);
 }
 
 void PaintOver(HWND box) {
@@ -54,7 +62,7 @@ void PaintOver(HWND box) {
   const bool focused = GetFocus() == box || GetPropA(box, kFocusAway) != nullptr;
   const bool cue = ShowsMoreCue(focused, int(extent.cx), int(room.right - room.left));
   SetPropA(box, kCueShown, AsHandle(cue ? 2 : 1));
-  if (cue) PaintCue(box, dc, room);
+  if (cue) PaintCue(box, dc, room, text);
   SelectObject(dc, old_font);
   ReleaseDC(box, dc);
 }

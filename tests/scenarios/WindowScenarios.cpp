@@ -289,7 +289,7 @@ std::vector<Scenario> MakeScenarios() {
       .shown = {{"EditGrain1", "1e30"}, {"EditVol", "11.5000000001"}},
       .focused = {"EditGrain2", "EditExtractWeight"},
       .cued = {"EditVol", "EditEfficiency"},
-      .uncued = {"EditGrain1", "EditOG", "EditTG"},
+      .uncued = {"EditGrain2", "EditOG", "EditTG"},
   });
   rows.push_back({
       .what = "twice as wide the window shows every first run figure whole, its columns in line",

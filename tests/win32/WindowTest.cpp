@@ -613,7 +613,8 @@ TEST_F(WindowTest, TheFooterAndTheFrameAboveItAreBothDrawn) {
     HDC screen = GetDC(nullptr);
     // The frame's outer edge: its right column and its last row are one colour, not the face's.
     const COLORREF edge = GetPixel(screen, frame.right - 1, (frame.top + frame.bottom) / 2);
-    const COLORREF face = GetPixel(screen, frame.right - window->Scaled(8), frame.bottom - 1);
+    const COLORREF face =
+        GetPixel(screen, frame.right - window->Scaled(8), frame.bottom - window->Scaled(8));
     EXPECT_NE(edge, face);
     int edge_pixels = 0, width = 0;
     for (int x = frame.left + window->Scaled(4); x < frame.right - window->Scaled(4);
