@@ -68,9 +68,10 @@ void TBoxView::Paint() {
     shown = width;
   }
   QPainter painter(&line_);
-  // The line edit paints its text into its margin too, up to its contents' edge.
-  painter.fillRect(QRect(QPoint(room.left() + shown, room.top()),
-                         QPoint(room.right() + kLineEditMargin, room.bottom())),
+  // The line edit paints its text into its margin too, up to its contents' edge; above and
+  // below, it keeps a pixel free of text, where a style shades the frame's inside.
+  painter.fillRect(QRect(QPoint(room.left() + shown, room.top() + 1),
+                         QPoint(room.right() + kLineEditMargin, room.bottom() - 1)),
                    line_.palette().brush(QPalette::Base));
   // On the text's base line, where the line edit sets it: centred in its room.
   const int top = room.top() + (room.height() - metrics.height() + 1) / 2;

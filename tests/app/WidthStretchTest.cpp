@@ -90,10 +90,10 @@ TEST_F(WidthStretchTest, ALabelKeepsItsWidthAndItsDistanceToTheBoxBesideIt) {
     bool after;  // the label follows the box
   };
   const Beside cases[] = {
-      {"Label10", "EditTotalBU", false}, {"Label6", "EditHopBoilTime1", false},
-      {"Label11", "EditOG", false},      {"Label12", "EditVol", false},
+      {"Label10", "EditTotalBU", false},      {"Label6", "EditHopBoilTime1", false},
+      {"Label11", "EditOG", false},           {"Label12", "EditVol", false},
       {"Label13", "EditExtractWeight", true}, {"Label14", "EditEfficiency", true},
-      {"Label16", "EditTG", false},      {"Label17", "EditABW", false},
+      {"Label16", "EditTG", false},           {"Label17", "EditABW", false},
       {"Label18", "EditABV", false},
   };
   const TWidthStretch stretch(*form, 287);
