@@ -83,8 +83,17 @@ void TWidthStretch::Lay(const TWinControl& container, int extra) {
       stretch.move = shift.At(left);
       stretch.widen = shift.At(right) - stretch.move;
     } else {
-      // A label beside a box in its row follows the box's nearer edge.
+      // A column's heading (or a label under a box) stays where it stands over the column: its
+      // middle moves as that point of the box does. Any other label moves with its left edge.
+      const int middle = left + child->Width() / 2;
       stretch.move = shift.At(left);
+      for (const TControl* box : container.Controls()) {
+        if (dynamic_cast<const TEdit*>(box) != nullptr && middle >= box->Left() &&
+            middle < box->Left() + box->Width()) {
+          stretch.move = shift.At(middle);
+        }
+      }
+      // A label beside a box in its row follows the box's nearer edge.
       int nearest = -1;
       for (const TControl* box : container.Controls()) {
         if (dynamic_cast<const TEdit*>(box) == nullptr || !SameRow(*child, *box)) continue;

@@ -20,8 +20,9 @@ struct TStretch {
 // boxes cover, in proportion to their design widths, and the gaps between them keep theirs. So
 // boxes that stand in one column stay in line, each row's boxes share the extra width in
 // proportion to their widths, and a group box grows by what its own boxes grow. A label keeps
-// its width: beside a box in its row it keeps its distance to that box's nearer edge; on a row
-// of its own (a column's heading) it moves with the point of x it starts at. Taller, nothing
+// its width: beside a box in its row it keeps its distance to that box's nearer edge; over or
+// under a column of boxes (a heading) its middle moves with the point of the column under it;
+// any other moves with its left edge. Taller, nothing
 // moves. With no extra width every control stands where the layout puts it.
 //
 // Pixels are the window's: the layout scaled for the screen (`scaled`), as both windows scale

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -108,6 +109,33 @@ TEST_F(WidthStretchTest, ALabelKeepsItsWidthAndItsDistanceToTheBoxBesideIt) {
     EXPECT_EQ(label.move, c.after ? box.move + box.widen : box.move) << c.label;
   }
   EXPECT_GT(stretch.Of(Control("EditTotalBU")).move, 0);
+}
+
+// A column's heading stays over its column as the boxes widen, and the footer at the left.
+TEST_F(WidthStretchTest, AHeadingStaysOverItsColumn) {
+  struct Heading {
+    const char* label;
+    const char* box;
+  };
+  const Heading cases[] = {
+      {"Label4", "EditHopBoilTime1"},  {"Label3", "EditHopQuantity1"},
+      {"Label2", "EditHopPercentAA1"}, {"Label1", "EditBU1"},
+      {"Label15", "EditTotalGrain"},
+  };
+  const TWidthStretch stretch(*form, 287);
+  for (const Heading& c : cases) {
+    const TControl& label = Control(c.label);
+    const TControl& box = Control(c.box);
+    // Twice the distance between the middles: it grows as the column does, but for rounding.
+    const int before = (2 * label.Left() + label.Width()) - (2 * box.Left() + box.Width());
+    const int after =
+        (2 * (label.Left() + stretch.Of(label).move) + label.Width()) -
+        (2 * (box.Left() + stretch.Of(box).move) + box.Width() + stretch.Of(box).widen);
+    const double grown = double(box.Width() + stretch.Of(box).widen) / box.Width();
+    EXPECT_LE(std::abs(after - before * grown), 3.0) << c.label;
+  }
+  EXPECT_EQ(stretch.Of(Control("Label19")), TStretch{});
+  EXPECT_EQ(stretch.Of(Control("Label5")), TStretch{});
 }
 
 }  // namespace
