@@ -52,7 +52,7 @@ void TBoxView::Paint() {
   const bool focused = line_.hasFocus() || line_.window()->focusWidget() == &line_;
   const bool cue =
       ShowsMoreCue(focused, metrics.horizontalAdvance(line_.displayText()), room.width());
-  line_.setProperty(kCueShown, cue);
+  if (ShowedMoreCue(line_) != cue) line_.setProperty(kCueShown, cue);
   if (!cue) return;
   // Three dots at the end of what shows, on the box's own background from the end of the last
   // character that shows whole: no stray part of one cut at the edge reads as a digit. Drawn,
