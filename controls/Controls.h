@@ -190,6 +190,23 @@ class TEdit : public TWinControl {
   bool read_only_ = false;
 };
 
+// What a box shows of a text too long for it. A box without the focus shows its text from the
+// first character: a figure cut at its end still reads from its head, and a figure whose head
+// has scrolled out of sight reads as another figure. So leaving a box for another control
+// returns its view to the start, and a text assigned by code is shown from its start, focused or
+// not; entering a box may scroll it, as selecting all of it does. A window that goes inactive
+// (another program's, the error box) keeps its box as it was, selection and caret, and gives it
+// the focus back as it comes back: that box still counts as focused. While a box without the focus
+// cannot show all of its text, a cue painted at its right edge says that more follows; with the
+// focus, the text and the caret have the room. The cue is paint only: the text, what is copied,
+// stored and read out stay whole.
+enum class TBoxMoment : std::uint8_t { kAssigned, kEntered, kLeft };
+constexpr bool ViewReturnsToStart(TBoxMoment moment) { return moment != TBoxMoment::kEntered; }
+// Widths in pixels: the text's, and the room the box gives it.
+constexpr bool ShowsMoreCue(bool focused, int text_width, int room) {
+  return !focused && text_width > room;
+}
+
 // A box's hint reads "what it is, unit" ("Boil time of hop addition 1,
 // minutes"): what it is names the box to a screen reader, which says the name,
 // the box's role and its text, then the unit, so that the unit follows the

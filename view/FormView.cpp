@@ -8,7 +8,9 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRect>
 #include <QScreen>
+#include <QSize>
 #include <QString>
 #include <QStyle>
 #include <QStyleFactory>
@@ -20,6 +22,7 @@
 
 #include "controls/Application.h"
 #include "objects/Font.h"
+#include "view/BoxView.h"
 #include "view/EditAccessible.h"
 #include "view/FontsAndColours.h"
 
@@ -44,6 +47,8 @@ class TQtPeer : public TControlPeer {
 
   void PropertiesChanged(TControl&) override { Apply(); }
   void TextChanged(TControl&) override { ApplyText(); }
+  // The window's width changed: the control takes its place in the stretched layout.
+  void Place() { ApplyBounds(); }
 
   TControl& Control() const { return control_; }
   QWidget& Widget() const { return widget_; }
@@ -77,10 +82,7 @@ class TQtPeer : public TControlPeer {
     }
   }
   virtual void ApplyText() = 0;
-  virtual void ApplyBounds() {
-    widget_.setGeometry(view_.Scaled(control_.Left()), view_.Scaled(control_.Top()),
-                        view_.Scaled(control_.Width()), view_.Scaled(control_.Height()));
-  }
+  virtual void ApplyBounds() { widget_.setGeometry(view_.Placed(control_)); }
 
   TControl& control_;
   QWidget& widget_;
@@ -170,7 +172,7 @@ constexpr int kLongestTyped = 32767;
 // composition is committed, as boxes elsewhere do.
 class TLineEdit : public QLineEdit {
  public:
-  using QLineEdit::QLineEdit;
+  explicit TLineEdit(QWidget* parent) : QLineEdit(parent), view_(*this) {}
   bool Composing() const { return composing_; }
   // Runs once a composition has ended; `committed` tells whether any of it was.
   void SetOnComposed(std::function<void(bool committed)> on_composed) {
@@ -186,6 +188,14 @@ class TLineEdit : public QLineEdit {
   }
 
  protected:
+  void focusOutEvent(QFocusEvent* event) override {
+    QLineEdit::focusOutEvent(event);
+    view_.FocusOut(event->reason());
+  }
+  void paintEvent(QPaintEvent* event) override {
+    QLineEdit::paintEvent(event);
+    view_.Paint();
+  }
   void inputMethodEvent(QInputMethodEvent* event) override {
     const bool was_composing = composing_;
     const bool composes = !event->preeditString().isEmpty();
@@ -209,6 +219,7 @@ class TLineEdit : public QLineEdit {
   bool committed_ = false;  // since the composition began
   int selection_start_ = 0, selection_length_ = 0;
   std::function<void(bool)> on_composed_;
+  TBoxView view_;
 };
 
 class TEditPeer : public TQtPeer {
@@ -300,9 +311,8 @@ class TEditPeer : public TQtPeer {
     line_.setText(text);
     if (limit < line_.maxLength()) line_.setMaxLength(limit);
     assigning_ = false;
-    // Show a figure from its first digit, as the box shows an assigned text;
     // setText leaves the end in view, and long results would lose their heads.
-    line_.setCursorPosition(0);
+    if (ViewReturnsToStart(TBoxMoment::kAssigned)) line_.setCursorPosition(0);
     if (edit_.ReadOnly()) ApplyHint();
   }
 
@@ -339,6 +349,7 @@ class TWindowWidget : public QWidget {
     // The window manager adds its frame after the window is shown; the
     // designed size is the outer one, frame included.
     if (event->type() == QEvent::Move || event->type() == QEvent::Resize) view_.FitOuterSize();
+    if (event->type() == QEvent::Resize) view_.Stretch();
     return handled;
   }
 
@@ -474,6 +485,26 @@ int TFormView::Scaled(int design_pixels) const {
   return MulDiv(design_pixels, pixels_per_inch_, kDesignPixelsPerInch);
 }
 
+QRect TFormView::Placed(const TControl& control) const {
+  const TStretch stretch = stretch_.Of(control);
+  return QRect(Scaled(control.Left()) + stretch.move, Scaled(control.Top()),
+               Scaled(control.Width()) + stretch.widen, Scaled(control.Height()));
+}
+
+// The extra width goes to the boxes. Until the window has been fitted to its frame, its size is
+// the layout's.
+void TFormView::Stretch() {
+  const int extra = frame_width_ < 0 ? 0 : window_->width() - DesignClientSize().width();
+  if (std::max(0, extra) == stretch_.Extra()) return;
+  stretch_ = TWidthStretch(form_, extra);
+  for (auto& peer : peers_) peer->Place();
+}
+
+QSize TFormView::DesignClientSize() const {
+  return QSize(Scaled(form_.Width()) - std::max(0, frame_width_),
+               Scaled(form_.Height()) - std::max(0, frame_height_));
+}
+
 void TFormView::Show() {
   form_.Show();
   window_->show();
@@ -517,7 +548,9 @@ void TFormView::FitOuterSize() {
   if (frame_width == frame_width_ && frame_height == frame_height_) return;
   frame_width_ = frame_width;
   frame_height_ = frame_height;
-  window_->resize(Scaled(form_.Width()) - frame_width, Scaled(form_.Height()) - frame_height);
+  // No smaller than the layout: a smaller window would hide figures.
+  window_->setMinimumSize(DesignClientSize());
+  window_->resize(DesignClientSize());
 }
 
 }  // namespace wortwise

@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "controls/Controls.h"
+#include "controls/WidthStretch.h"
 
 class QCloseEvent;
+class QRect;
+class QSize;
 class QWidget;
 
 namespace wortwise {
@@ -38,6 +41,9 @@ class TFormView {
   int PixelsPerInch() const { return pixels_per_inch_; }
   // A length of the design, in pixels at this view's resolution.
   int Scaled(int design_pixels) const;
+  // Where a control's widget stands in its parent: the layout scaled, and stretched as wide as
+  // the window has been made (TWidthStretch).
+  QRect Placed(const TControl& control) const;
 
   // Shows the form: its controls get their windows, then the window appears
   // with its outer size as designed.
@@ -59,6 +65,10 @@ class TFormView {
   // Every control's properties onto its widget again.
   void ApplyAll();
   void FitOuterSize();
+  // The controls placed again for the window's width.
+  void Stretch();
+  // The layout's size inside the window frame.
+  QSize DesignClientSize() const;
 
   TForm& form_;
   int pixels_per_inch_;
@@ -68,6 +78,7 @@ class TFormView {
   std::function<void()> on_closed_;
   // What the window frame added when the outer size was last fitted.
   int frame_width_ = 0, frame_height_ = 0;
+  TWidthStretch stretch_;
 };
 
 }  // namespace wortwise

@@ -15,6 +15,7 @@
 #include "controls/Application.h"
 #include "numeric/DecimalSeparator.h"
 #include "objects/Font.h"
+#include "win32/BoxView.h"
 #include "win32/ErrorBox.h"
 
 namespace wortwise {
@@ -128,6 +129,8 @@ class TWin32Peer : public TControlPeer {
 
   void PropertiesChanged(TControl&) override { Apply(); }
   void TextChanged(TControl&) override { ApplyText(); }
+  // The window's width changed: the control takes its place in the stretched layout.
+  void Place() { ApplyBounds(); }
 
   TControl& Control() const { return control_; }
   HWND Handle() const { return hwnd_; }
@@ -205,10 +208,12 @@ class TWin32Peer : public TControlPeer {
     applied_font_ = font;
     SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   }
-  // Where the window belongs: the model's bounds, scaled.
+  // Where the window belongs: the model's bounds, scaled, and stretched as wide as the window
+  // has been made (TWidthStretch).
   virtual TBounds WantedBounds() const {
-    return {window_.Scaled(control_.Left()), window_.Scaled(control_.Top()),
-            window_.Scaled(control_.Width()), window_.Scaled(control_.Height())};
+    const TStretch stretch = window_.stretch_.Of(control_);
+    return {window_.Scaled(control_.Left()) + stretch.move, window_.Scaled(control_.Top()),
+            window_.Scaled(control_.Width()) + stretch.widen, window_.Scaled(control_.Height())};
   }
   virtual void ApplyBounds() {
     const TBounds wanted = WantedBounds();
@@ -350,7 +355,9 @@ class TEditPeer : public TWin32Peer {
  protected:
   // A result box's tooltip carries its figure.
   void ApplyText() override {
+    const bool assigned = WindowText(hwnd_) != control_.Text();
     TWin32Peer::ApplyText();
+    if (assigned && ViewReturnsToStart(TBoxMoment::kAssigned)) ViewFromStart(hwnd_);
     if (edit_.ReadOnly()) ApplyHint();
   }
 
@@ -460,6 +467,7 @@ TFormWindow::TFormWindow(TForm& form, int dots_per_inch) : form_(form) {
       peer->Control().SetPeer(peer.get());
       peer->Apply();
     }
+    LabelsBehindFrames(hwnd_);
   } catch (...) {
     // No destructor runs for a window half made: what is made goes here.
     TakeDown();
@@ -500,7 +508,7 @@ void TFormWindow::Build(TControl& control, HWND parent) {
                    ES_AUTOHSCROLL | (edit->TabStop() ? WS_TABSTOP : 0) |
                        (edit->ReadOnly() ? ES_READONLY : 0),
                    WS_EX_CLIENTEDGE);
-      // For its pastes.
+      // For its pastes, and for what it shows of a text too long for it.
       peer->Subclass(&EditProc);
       peers_.push_back(std::move(peer));
     } else if (auto* box = dynamic_cast<TGroupBox*>(child)) {
@@ -671,9 +679,25 @@ void TFormWindow::EndSession() {
   if (on_closed_) on_closed_();
 }
 
+// The extra width goes to the boxes.
+void TFormWindow::Stretch(int client_width) {
+  RECT outer, client;
+  GetWindowRect(hwnd_, &outer);
+  GetClientRect(hwnd_, &client);
+  const int frame = int((outer.right - outer.left) - (client.right - client.left));
+  const int extra = std::max(0, client_width - (Scaled(form_.Width()) - frame));
+  if (extra == stretch_.Extra()) return;
+  stretch_ = TWidthStretch(form_, extra);
+  for (auto& peer : peers_) {
+    if (peer->Handle() != hwnd_) peer->Place();
+  }
+}
+
 void TFormWindow::DpiChanged(int dpi, const RECT* suggested) {
   if (dpi <= 0 || dpi == dpi_) return;
   dpi_ = dpi;
+  // Stretched again for the new size, which comes after.
+  stretch_ = TWidthStretch();
   // The old fonts stay selected into the boxes until the new ones are.
   std::map<std::string, HFONT> old_fonts;
   old_fonts.swap(fonts_);
@@ -754,7 +778,7 @@ LRESULT CALLBACK TFormWindow::GroupBoxProc(HWND hwnd, UINT message, WPARAM w, LP
 
 LRESULT CALLBACK TFormWindow::EditProc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
   auto* peer = reinterpret_cast<TEditPeer*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-  if (!peer->Pastes(message, w)) return CallWindowProcA(peer->BaseProc(), hwnd, message, w, l);
+  if (!peer->Pastes(message, w)) return BoxViewProc(hwnd, message, w, l, peer->BaseProc());
   CatchAll([&] { peer->Paste(); });
   return 0;
 }
@@ -780,6 +804,16 @@ LRESULT TFormWindow::WindowProc(UINT message, WPARAM w, LPARAM l) {
       break;
     case WM_DPICHANGED:
       DpiChanged(HIWORD(w), reinterpret_cast<const RECT*>(l));
+      return 0;
+    case WM_GETMINMAXINFO: {
+      // No smaller than the layout: a smaller window would hide figures.
+      auto* limits = reinterpret_cast<MINMAXINFO*>(l);
+      limits->ptMinTrackSize.x = Scaled(form_.Width());
+      limits->ptMinTrackSize.y = Scaled(form_.Height());
+      return 0;
+    }
+    case WM_SIZE:
+      if (w != SIZE_MINIMIZED) Stretch(LOWORD(l));
       return 0;
     case WM_ACTIVATE:
       if (LOWORD(w) == WA_INACTIVE) {

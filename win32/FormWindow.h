@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "controls/Controls.h"
+#include "controls/WidthStretch.h"
 
 namespace wortwise {
 
@@ -91,6 +92,8 @@ class TFormWindow {
   void CloseRequested();
   void EndSession();
   void DpiChanged(int dpi, const RECT* suggested);
+  // The controls placed again for a client area `client_width` pixels wide.
+  void Stretch(int client_width);
   void AfterFirstFrame();
   TWin32Peer* PeerOf(HWND hwnd) const;
   HFONT FontFor(const TFont& font);
@@ -106,6 +109,7 @@ class TFormWindow {
   HWND tooltip_ = nullptr;
   HWND focus_ = nullptr;  // the box that had the focus when the window went inactive
   std::vector<std::unique_ptr<TWin32Peer>> peers_;
+  TWidthStretch stretch_;
   std::map<std::string, HFONT> fonts_;
   HDC measure_dc_ = nullptr;  // where TextWidth measures
   std::map<TColor, HBRUSH> brushes_;

@@ -67,6 +67,17 @@ void CheckEveryBoxShowsItsModel(TFormWortwiseMain& form, TWindowDriver& driver) 
   }
 }
 
+// A figure whose head has scrolled out of sight reads as another figure: every box without the
+// focus shows its text from the first character.
+void CheckEveryOtherBoxShowsItsStart(TFormWortwiseMain& form, TWindowDriver& driver) {
+  const std::string focused = driver.Focused();
+  for (TEdit* edit : Boxes(form)) {
+    if (edit->Name() == focused) continue;
+    EXPECT_TRUE(driver.ShowsFromStart(edit->Name()))
+        << edit->Name() << " shows " << Quoted(edit->Text()) << " from further on";
+  }
+}
+
 // The store's values of the window's boxes taken away.
 void ForgetRememberedFigures() {
   TRegistry registry;
@@ -105,7 +116,8 @@ std::string Describe(const Step& step) {
                                        "settings change",
                                        "close",
                                        "end of the session",
-                                       "end of the session at the next error"};
+                                       "end of the session at the next error",
+                                       "resize"};
   std::string text = kNames[static_cast<int>(step.act)];
   if (!step.box.empty()) text += " " + step.box;
   if (!step.text.empty()) text += " '" + step.text.substr(0, 40) + "'";
@@ -155,6 +167,7 @@ void RunScenario(const Scenario& scenario, TWindowDriver& driver) {
 
   CheckEveryBoxShowsItsModel(*form, driver);
   std::vector<std::string> focused, copied;
+  std::vector<Size> sizes;
   for (const Step& step : scenario.steps) {
     SCOPED_TRACE(Describe(step));
     switch (step.act) {
@@ -208,8 +221,23 @@ void RunScenario(const Scenario& scenario, TWindowDriver& driver) {
       case Act::kEndSessionAtNextError:
         driver.WhileNextErrorIsUp([&driver] { driver.EndSession(); });
         break;
+      case Act::kResize: {
+        driver.Resize(driver.Scaled(step.from), driver.Scaled(step.to));
+        const Size size = driver.OuterSize();
+        // Back in pixels of the layout, where the scaled size rounds to it.
+        auto layout = [&driver](int pixels) {
+          int v = pixels * 96 / driver.Scaled(96);
+          while (driver.Scaled(v) < pixels) ++v;
+          return v;
+        };
+        sizes.push_back({layout(size.width), layout(size.height)});
+        break;
+      }
     }
-    if (!driver.Closed()) CheckEveryBoxShowsItsModel(*form, driver);
+    if (!driver.Closed()) {
+      CheckEveryBoxShowsItsModel(*form, driver);
+      CheckEveryOtherBoxShowsItsStart(*form, driver);
+    }
   }
   g_log = nullptr;
 
@@ -230,6 +258,19 @@ void RunScenario(const Scenario& scenario, TWindowDriver& driver) {
   }
   EXPECT_EQ(focused, scenario.focused);
   EXPECT_EQ(copied, scenario.copied);
+  EXPECT_EQ(sizes, scenario.sizes);
+  for (const std::string& box : scenario.cued) {
+    EXPECT_TRUE(driver.ShowsMoreCue(box)) << box << " says nothing of its figure's rest";
+  }
+  for (const std::string& box : scenario.uncued) {
+    EXPECT_FALSE(driver.ShowsMoreCue(box)) << box << " shows its whole figure, yet a cue";
+  }
+  for (const std::vector<std::string>& column : scenario.columns) {
+    for (const std::string& control : column) {
+      EXPECT_EQ(driver.Column(control), driver.Column(column.front()))
+          << control << " out of line with " << column.front();
+    }
+  }
   EXPECT_EQ(driver.Closed(), scenario.closed);
 
   driver.Destroy();

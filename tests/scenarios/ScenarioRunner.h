@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/WortwiseForm.h"
@@ -33,6 +34,20 @@ class TWindowDriver {
 
   // What the box's window shows.
   virtual std::string Shown(const std::string& box) = 0;
+  // Whether the box's window shows its text from the first character, as its window reports
+  // where that character stands.
+  virtual bool ShowsFromStart(const std::string& box) = 0;
+  // Whether the box, painted now, shows the cue that more follows.
+  virtual bool ShowsMoreCue(const std::string& box) = 0;
+  // A length of the layout in the window's pixels.
+  virtual int Scaled(int layout_pixels) = 0;
+  // Asks for the window's outer size, in pixels; returns once the window has taken the size
+  // it allows.
+  virtual void Resize(int width, int height) = 0;
+  // The window's outer size, frame included.
+  virtual Size OuterSize() = 0;
+  // A control's left edge in the window's client area, and its width; in pixels.
+  virtual std::pair<int, int> Column(const std::string& control) = 0;
   // The name of the box that has the focus; "(none)" when no box has it.
   virtual std::string Focused() = 0;
 

@@ -1,5 +1,7 @@
 #include "tests/scenarios/WindowScenarios.h"
 
+#include <algorithm>
+
 #include "tests/support/StoreEncoding.h"
 
 // A row names only what it needs; every other field keeps its default. GCC 12 warns of each field
@@ -14,6 +16,62 @@ const std::vector<BoxText> kFirstRunResults = {
     {"EditBU1", "21.2103204316518"}, {"EditTotalBU", "63.4655667765256"},
     {"EditTotalGrain", "21.5"},      {"EditEfficiency", "57.9770693922995"},
     {"EditABV", "6.60582021096474"},
+};
+
+// Every box, in the order Tab walks them from the first.
+const std::vector<std::string> kTabOrder = {"EditHopBoilTime1",
+                                            "EditHopQuantity1",
+                                            "EditHopPercentAA1",
+                                            "EditBU1",
+                                            "EditHopBoilTime2",
+                                            "EditHopQuantity2",
+                                            "EditHopPercentAA2",
+                                            "EditBU2",
+                                            "EditHopBoilTime3",
+                                            "EditHopQuantity3",
+                                            "EditHopPercentAA3",
+                                            "EditBU3",
+                                            "EditHopBoilTime4",
+                                            "EditHopQuantity4",
+                                            "EditHopPercentAA4",
+                                            "EditBU4",
+                                            "EditTotalBU",
+                                            "EditGrain1",
+                                            "EditGrain2",
+                                            "EditGrain3",
+                                            "EditGrain4",
+                                            "EditTotalGrain",
+                                            "EditOG",
+                                            "EditVol",
+                                            "EditExtractWeight",
+                                            "EditEfficiency",
+                                            "EditTG",
+                                            "EditABW",
+                                            "EditABV"};
+
+// The boxes whose first-run figure is longer than the layout's box has room for, and the others.
+const std::vector<std::string> kCutShort = {"EditBU1",        "EditBU2",     "EditBU3",
+                                            "EditBU4",        "EditTotalBU", "EditExtractWeight",
+                                            "EditEfficiency", "EditABW",     "EditABV"};
+std::vector<std::string> Whole() {
+  std::vector<std::string> whole;
+  for (const std::string& box : kTabOrder) {
+    if (std::find(kCutShort.begin(), kCutShort.end(), box) == kCutShort.end()) {
+      whole.push_back(box);
+    }
+  }
+  return whole;
+}
+
+// The layout's columns of boxes, each with the boxes and frames that stand in it.
+const std::vector<std::vector<std::string>> kColumns = {
+    {"EditHopBoilTime1", "EditHopBoilTime2", "EditHopBoilTime3", "EditHopBoilTime4"},
+    {"EditHopQuantity1", "EditHopQuantity2", "EditHopQuantity3", "EditHopQuantity4"},
+    {"EditHopPercentAA1", "EditHopPercentAA2", "EditHopPercentAA3", "EditHopPercentAA4"},
+    {"EditBU1", "EditBU2", "EditBU3", "EditBU4", "EditTotalBU"},
+    {"EditOG", "EditExtractWeight"},
+    {"EditVol", "EditEfficiency"},
+    {"GroupBox3", "GroupBox4", "GroupBox5"},
 };
 
 std::string NotAFloat(const std::string& text) {
@@ -201,22 +259,52 @@ std::vector<Scenario> MakeScenarios() {
             steps.push_back({Act::kShiftTab});
             return steps;
           }(),
-      .focused = {"EditHopQuantity1", "EditHopPercentAA1",
-                  "EditBU1",          "EditHopBoilTime2",
-                  "EditHopQuantity2", "EditHopPercentAA2",
-                  "EditBU2",          "EditHopBoilTime3",
-                  "EditHopQuantity3", "EditHopPercentAA3",
-                  "EditBU3",          "EditHopBoilTime4",
-                  "EditHopQuantity4", "EditHopPercentAA4",
-                  "EditBU4",          "EditTotalBU",
-                  "EditGrain1",       "EditGrain2",
-                  "EditGrain3",       "EditGrain4",
-                  "EditTotalGrain",   "EditOG",
-                  "EditVol",          "EditExtractWeight",
-                  "EditEfficiency",   "EditTG",
-                  "EditABW",          "EditABV",
-                  "EditHopBoilTime1", "EditABV",
-                  "EditABW"},
+      .focused =
+          [] {
+            std::vector<std::string> focused(kTabOrder.begin() + 1, kTabOrder.end());
+            focused.insert(focused.end(), {"EditHopBoilTime1", "EditABV", "EditABW"});
+            return focused;
+          }(),
+  });
+
+  // ---- What a box shows of a figure too long for it, and a wider window.
+  rows.push_back({
+      .what = "after a tab pass every box shows its figure from the first digit, cut ones say so",
+      .steps = Tabs(29),
+      .focused =
+          [] {
+            std::vector<std::string> focused(kTabOrder.begin() + 1, kTabOrder.end());
+            focused.push_back(kTabOrder.front());
+            return focused;
+          }(),
+      .cued = kCutShort,
+      .uncued = Whole(),
+  });
+  rows.push_back({
+      .what = "a long figure typed and left shows from its first digit and says more follows",
+      .steps = {{Act::kTypeOver, "EditGrain1", "1e30"},
+                {Act::kTab},
+                {Act::kTypeOver, "EditVol", "11.5000000001"},
+                {Act::kTab}},
+      .shown = {{"EditGrain1", "1e30"}, {"EditVol", "11.5000000001"}},
+      .focused = {"EditGrain2", "EditExtractWeight"},
+      .cued = {"EditVol", "EditEfficiency"},
+      .uncued = {"EditGrain2", "EditOG", "EditTG"},
+  });
+  rows.push_back({
+      .what = "twice as wide the window shows every first run figure whole, its columns in line",
+      .steps = {{Act::kResize, "", "", 2 * 287, 434}},
+      .sizes = {{2 * 287, 434}},
+      .uncued = kTabOrder,
+      .columns = kColumns,
+  });
+  rows.push_back({
+      .what = "the window is no smaller than its layout, and taller moves nothing",
+      .steps = {{Act::kResize, "", "", 200, 250}, {Act::kResize, "", "", 287, 600}},
+      .sizes = {{287, 434}, {287, 600}},
+      .cued = kCutShort,
+      .uncued = Whole(),
+      .columns = kColumns,
   });
 
   // ---- The decimal separator.

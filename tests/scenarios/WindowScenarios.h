@@ -34,13 +34,14 @@ enum class Act {
   kClose,             // the user closes the window
   kEndSession,        // the user's session ends (a logout)
   kEndSessionAtNextError,  // the session ends while the next error box is up
+  kResize,  // the window is made `from` x `to` pixels of the layout, frame included, if it allows
 };
 
 struct Step {
   Act act;
   std::string box;  // kTypeOver, kSelect, kAssign, kWriteFromOutside
   std::string text;
-  int from = 0, to = -1;  // kSelect
+  int from = 0, to = -1;  // kSelect; kResize: width and height
 };
 
 // A value in the store, by the box it belongs to (its key and value name are the window's own).
@@ -49,6 +50,15 @@ struct Stored {
   RegistryType type = RegistryType::String;
   std::string data;
 };
+
+struct Size {
+  int width = 0, height = 0;
+  friend bool operator==(const Size&, const Size&) = default;
+};
+
+inline void PrintTo(const Size& size, std::ostream* out) {
+  *out << size.width << "x" << size.height;
+}
 
 struct BoxText {
   std::string box;
@@ -79,8 +89,14 @@ struct Scenario {
   std::optional<std::vector<Fired>> fired;  // the change events the steps ran; unnamed: none
   std::vector<std::string> focused;         // the box focused after each Tab or Shift+Tab
   std::vector<std::string> copied;          // the clipboard after each copy
-  bool closed = false;                      // the window is closed
-  std::vector<BoxText> remembered;          // what the store then holds, as text values
+  std::vector<Size> sizes;  // the window's outer size after each resize, in pixels of the layout
+  // Every box without the focus shows its text from the first character, after every step. At
+  // the end, the cue that more follows shows on the first boxes and not on the second:
+  std::vector<std::string> cued, uncued;
+  // Controls that stand in one column: the same left edge and width.
+  std::vector<std::vector<std::string>> columns;
+  bool closed = false;              // the window is closed
+  std::vector<BoxText> remembered;  // what the store then holds, as text values
   // Where the platforms' outcome may differ, and why. No other difference is allowed.
   std::string differs;
 };

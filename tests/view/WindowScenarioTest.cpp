@@ -17,6 +17,7 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -28,6 +29,7 @@
 #include "numeric/Extended.h"
 #include "tests/scenarios/ScenarioRunner.h"
 #include "tests/view/ViewTestSupport.h"
+#include "view/BoxView.h"
 #include "view/ErrorBox.h"
 #include "view/FormView.h"
 #include "view/LocaleWatcher.h"
@@ -71,6 +73,39 @@ class TQtDriver : public scenarios::TWindowDriver {
   }
 
   std::string Shown(const std::string& box) override { return Line(box)->text().toStdString(); }
+  // The character at the box's left edge, as the line edit maps a point to its text: the first
+  // one, unless the text has scrolled left. The line edit scrolls as it paints.
+  bool ShowsFromStart(const std::string& box) override {
+    QLineEdit* line = Line(box);
+    line->repaint();
+    return line->cursorPositionAt(QPoint(0, line->height() / 2)) == 0;
+  }
+  bool ShowsMoreCue(const std::string& box) override {
+    QLineEdit* line = Line(box);
+    line->repaint();
+    return ShowedMoreCue(*line);
+  }
+  int Scaled(int layout_pixels) override { return view_->Scaled(layout_pixels); }
+  // Without a window manager the frame adds nothing; with one, what it adds is taken off.
+  void Resize(int width, int height) override {
+    QWidget* window = view_->Window();
+    const QSize frame = window->frameGeometry().size() - window->size();
+    window->resize(width - frame.width(), height - frame.height());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [window] { return window->windowHandle()->geometry().size() == window->size(); },
+        kHangDeadlineMs));
+    QApplication::processEvents();
+  }
+  scenarios::Size OuterSize() override {
+    const QSize size = view_->Window()->frameGeometry().size();
+    return {size.width(), size.height()};
+  }
+  std::pair<int, int> Column(const std::string& control) override {
+    QWidget* widget = view_->Widget(control);
+    EXPECT_NE(widget, nullptr) << control;
+    if (widget == nullptr) return {};
+    return {widget->mapTo(view_->Window(), QPoint(0, 0)).x(), widget->width()};
+  }
   std::string Focused() override {
     QWidget* focus = QApplication::focusWidget();
     return focus != nullptr ? focus->objectName().toStdString() : "(none)";

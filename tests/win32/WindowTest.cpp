@@ -25,6 +25,7 @@
 #include "numeric/DecimalSeparator.h"
 #include "tests/scenarios/ScenarioRunner.h"
 #include "tests/win32/WindowTestSupport.h"
+#include "win32/BoxView.h"
 #include "win32/ErrorBox.h"
 #include "win32/FormWindow.h"
 
@@ -595,6 +596,44 @@ TEST_F(WindowTest, ClosingAnInnerErrorBoxLeavesTheWindowDisabledUnderTheOuterOne
   boxes.while_up = nullptr;
 }
 
+// The footer runs a pixel into the frame above it (the layout has the frame end at 393 and the
+// footer begin at 392): both are drawn, the frame's last row whole and the footer's text, at
+// every scale. Read from the screen, as the user sees it.
+TEST_F(WindowTest, TheFooterAndTheFrameAboveItAreBothDrawn) {
+  for (const int dpi : {96, 144, 192}) {
+    SCOPED_TRACE(dpi);
+    Reopen(dpi);
+    SetWindowPos(window->Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    RedrawWindow(window->Handle(), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    ProcessPendingMessages();
+    RECT frame, footer;
+    GetWindowRect(Handle("GroupBox6"), &frame);
+    GetWindowRect(Handle("Label19"), &footer);
+    ASSERT_LT(footer.top, frame.bottom) << "the layout's overlap";
+    HDC screen = GetDC(nullptr);
+    // The frame's outer edge: its right column and its last row are one colour, not the face's.
+    const COLORREF edge = GetPixel(screen, frame.right - 1, (frame.top + frame.bottom) / 2);
+    const COLORREF face =
+        GetPixel(screen, frame.right - window->Scaled(8), frame.bottom - window->Scaled(8));
+    EXPECT_NE(edge, face);
+    int edge_pixels = 0, width = 0;
+    for (int x = frame.left + window->Scaled(4); x < frame.right - window->Scaled(4);
+         ++x, ++width) {
+      if (GetPixel(screen, x, frame.bottom - 1) == edge) ++edge_pixels;
+    }
+    EXPECT_EQ(edge_pixels, width) << "of the frame's last row";
+    int text_pixels = 0;
+    for (int y = footer.top; y < footer.bottom; ++y) {
+      for (int x = footer.left; x < footer.left + window->Scaled(60); ++x) {
+        if (GetPixel(screen, x, y) == RGB(0, 0, 0)) ++text_pixels;
+      }
+    }
+    EXPECT_GT(text_pixels, 0) << "of the footer's text";
+    ReleaseDC(nullptr, screen);
+  }
+}
+
 // ---- The window scenario table (tests/scenarios/), through window messages.
 
 class WindowScenarioTest : public WindowTest,
@@ -618,6 +657,38 @@ class WindowScenarioTest : public WindowTest,
   bool Closed() override { return window->Closed(); }
 
   std::string Shown(const std::string& box) override { return TextOf(Handle(box)); }
+  // Where the EDIT puts its first character: at its formatting rectangle's left edge, or left of
+  // it once the text has scrolled.
+  bool ShowsFromStart(const std::string& box) override {
+    HWND hwnd = Handle(box);
+    if (GetWindowTextLengthA(hwnd) == 0) return true;
+    RECT room{};
+    SendMessageA(hwnd, EM_GETRECT, 0, LPARAM(&room));
+    const LRESULT at = SendMessageA(hwnd, EM_POSFROMCHAR, 0, 0);
+    return static_cast<short>(LOWORD(at)) >= room.left;
+  }
+  bool ShowsMoreCue(const std::string& box) override {
+    HWND hwnd = Handle(box);
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    return ShowedMoreCue(hwnd);
+  }
+  int Scaled(int layout_pixels) override { return window->Scaled(layout_pixels); }
+  void Resize(int width, int height) override {
+    SetWindowPos(window->Handle(), nullptr, 0, 0, width, height,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ProcessPendingMessages();
+  }
+  scenarios::Size OuterSize() override {
+    RECT outer;
+    GetWindowRect(window->Handle(), &outer);
+    return {int(outer.right - outer.left), int(outer.bottom - outer.top)};
+  }
+  std::pair<int, int> Column(const std::string& control) override {
+    RECT rect;
+    GetWindowRect(Handle(control), &rect);
+    MapWindowPoints(nullptr, window->Handle(), reinterpret_cast<POINT*>(&rect), 2);
+    return {int(rect.left), int(rect.right - rect.left)};
+  }
   std::string Focused() override { return FocusName(); }
   void Focus(const std::string& box) override {
     SetFocus(Handle(box));
