@@ -21,7 +21,8 @@ import sys
 import time
 
 sys.dont_write_bytecode = True  # nothing of the test's left in the source tree
-from session import DEADLINE, SCREEN_FILE, run_outer  # noqa: E402
+import session  # noqa: E402
+from session import DEADLINE, SCREEN_FILE  # noqa: E402
 
 CAPTION = "Wortwise                     rev 2.0"
 ERROR_CAPTION = "Wortwise"
@@ -501,24 +502,14 @@ class Failed(Exception):
     """A wait that ran out: what follows it cannot be checked."""
 
 
-def main():
-    if len(sys.argv) == 3 and sys.argv[1] == "--reader":
-        try:
-            import pyatspi  # noqa: F401
-        except ImportError:
-            print("the AT-SPI client library is missing (make deps installs python3-pyatspi)")
-            return 1
-        reader = Reader(sys.argv[2])
-        code = reader.run()
-        for failure in reader.failures:
-            print("FAILED:", failure)
-        print("passed" if code == 0 else f"{len(reader.failures)} checks failed")
-        return code
-    if len(sys.argv) != 2:
-        print(__doc__)
-        return 2
-    return run_outer(__file__, "--reader", sys.argv[1])
+def reader(program):
+    try:
+        import pyatspi  # noqa: F401
+    except ImportError:
+        print("the AT-SPI client library is missing (make deps installs python3-pyatspi)")
+        return None
+    return Reader(program)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(session.main(__file__, __doc__, "--reader", reader))

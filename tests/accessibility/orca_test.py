@@ -29,7 +29,8 @@ import time
 import tty
 
 sys.dont_write_bytecode = True  # nothing of the test's left in the source tree
-from session import DEADLINE, run_outer  # noqa: E402
+import session  # noqa: E402
+from session import DEADLINE  # noqa: E402
 
 # What the program's first run shows and a listener must hear, whole.
 BOIL_TIME_1 = ("Boil time of hop addition 1", "90")
@@ -233,19 +234,5 @@ class Session:
                     process.wait()
 
 
-def main():
-    if len(sys.argv) == 3 and sys.argv[1] == "--listener":
-        session = Session(sys.argv[2])
-        code = session.run()
-        for failure in session.failures:
-            print("FAILED:", failure)
-        print("passed" if code == 0 else f"{len(session.failures)} checks failed")
-        return code
-    if len(sys.argv) != 2:
-        print(__doc__)
-        return 2
-    return run_outer(__file__, "--listener", sys.argv[1], TOOLS)
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(session.main(__file__, __doc__, "--listener", Session, TOOLS))

@@ -140,3 +140,22 @@ def run_outer(script, mode, program, tools=()):
         if server is not None:
             stop_group(server)
         shutil.rmtree(work, ignore_errors=True)
+
+
+def main(script, doc, mode, checks, tools=()):
+    """The command line of a test: `script PROGRAM` makes the session and runs `script mode
+    PROGRAM` inside it, where checks(PROGRAM) gives what runs the checks (None: it cannot), with
+    run() and its failures."""
+    if len(sys.argv) == 3 and sys.argv[1] == mode:
+        inner = checks(sys.argv[2])
+        if inner is None:
+            return 1
+        code = inner.run()
+        for failure in inner.failures:
+            print("FAILED:", failure)
+        print("passed" if code == 0 else f"{len(inner.failures)} checks failed")
+        return code
+    if len(sys.argv) != 2:
+        print(doc)
+        return 2
+    return run_outer(script, mode, sys.argv[1], tools)
