@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Writes the build information of a release build: what was built, from which commit, on what
 # date, with which Debian packages at which versions, and the SHA-256 of each artifact, in the
-# form of Debian's .buildinfo files (deb-buildinfo(5); docs/DESIGN.md says where it departs).
+# form of Debian's .buildinfo files (deb-buildinfo(5); packaging/README.md says where it departs).
 #
 #   write-buildinfo.sh deb|windows OUT VERSION EPOCH COMMIT ARTIFACT...
 #   write-buildinfo.sh deb|windows --packages
