@@ -20,7 +20,8 @@ set -euo pipefail
 #   The .deb: the compiler and its runtime (code, start files, libstdc++); binutils (the linker,
 #   strip); libc's headers, start files and libc_nonshared.a, and the kernel headers under them;
 #   the Qt and SQLite headers, moc and uic, and the libraries linked, whose symbols files give
-#   dpkg-shlibdeps the Depends line; dpkg-shlibdeps itself; cpack, which writes the ar and tar
+#   dpkg-shlibdeps the Depends line (with a linker that links what is not needed as well, as
+#   Clang's does, Qt's OpenGL libraries too); dpkg-shlibdeps itself; cpack, which writes the ar and tar
 #   archives, with libarchive and zlib, which compress them; gzip, which compresses the manual
 #   pages and the changelog.
 readonly DEB_PACKAGES=(
@@ -28,6 +29,7 @@ readonly DEB_PACKAGES=(
   binutils binutils-common binutils-x86-64-linux-gnu libbinutils
   libc6-dev libc6 libc-dev-bin linux-libc-dev
   qt6-base-dev qt6-base-dev-tools libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6
+  libglx0 libopengl0
   libsqlite3-dev libsqlite3-0
   dpkg-dev libdpkg-perl dpkg
   cmake cmake-data libarchive13 zlib1g gzip
