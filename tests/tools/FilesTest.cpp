@@ -146,9 +146,8 @@ TEST_F(Files, NoFreeNameIsAPlainError) {
     NewFileBeside out(At("out.reg"), [] { return ".taken"s; });
     ADD_FAILURE() << "wrote " << out.Path();
   } catch (const FileError& error) {
-    EXPECT_EQ(error.what(),
-              "cannot write " + At("out.reg").string() +
-                  ": no free name for a temporary file beside it");
+    EXPECT_EQ(error.what(), "cannot write " + At("out.reg").string() +
+                                ": no free name for a temporary file beside it");
   }
   EXPECT_EQ(ReadFile(At("out.reg.taken")), "planted");
   EXPECT_EQ(Entries(), std::vector<std::string>{"out.reg.taken"});
@@ -214,8 +213,8 @@ TEST_F(Files, AnImportFileIsARegularFileWithinTheBound) {
     };
   };
   const ReadCase cases[] = {
-      {"an ordinary file", "ordinary.reg", [](const fs::path& p) { WriteFile(p, kBytes); },
-       kBytes, ""},
+      {"an ordinary file", "ordinary.reg", [](const fs::path& p) { WriteFile(p, kBytes); }, kBytes,
+       ""},
       {"an empty file", "empty.reg", [](const fs::path& p) { WriteFile(p, ""); }, ""s, ""},
       {"as large as may be", "largest.reg", sized(kMaxImportBytes),
        std::string(kMaxImportBytes, '\0'), ""},
