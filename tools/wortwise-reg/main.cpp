@@ -484,9 +484,10 @@ int Import(const std::vector<std::string>& args) {
   return 0;
 }
 
-// A message as the last line of the program's output shows it: a sentence, its first letter a
-// capital and a full stop at its end. A message that starts with a file name keeps the name as
-// given.
+// A message as the "ERROR:" line shows it: a sentence, with a capital first letter and a full
+// stop. Messages start in lower case and end bare so that one can be put inside another (an
+// import's "FILE, line N: " before what went wrong); only the whole is made a sentence. One that
+// starts with a file name keeps the name as given.
 std::string Sentence(std::string text, bool starts_with_name = false) {
   if (!starts_with_name && !text.empty()) text[0] = AsciiUpper(text[0]);
   return text + ".";
