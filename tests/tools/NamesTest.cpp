@@ -108,5 +108,48 @@ TEST(DisplayData, EachTypeAsQueryShowsIt) {
   }
 }
 
+struct DataCase {
+  RegistryType type;
+  const char* text;
+  std::optional<std::string> data;  // nothing for a text that is no data of the type
+};
+
+TEST(ParseData, AddTakesNumbersHexadecimalBytesAndText) {
+  using T = RegistryType;
+  const DataCase cases[] = {
+      {T::DWord, "0", "\0\0\0\0"s},
+      {T::DWord, "42", "\x2a\0\0\0"s},
+      {T::DWord, "0000000042", "\x2a\0\0\0"s},
+      {T::DWord, "4294967295", "\xff\xff\xff\xff"},
+      {T::DWord, "0x2a", "\x2a\0\0\0"s},
+      {T::DWord, "0XaB", "\xab\0\0\0"s},
+      {T::DWord, "0xffffffff", "\xff\xff\xff\xff"},
+      {T::DWord, "0x00000001", "\x01\0\0\0"s},
+      {T::DWord, "4294967296", std::nullopt},
+      {T::DWord, "00000000042", std::nullopt},  // more digits than any DWORD has
+      {T::DWord, "0x100000000", std::nullopt},
+      {T::DWord, "0x", std::nullopt},
+      {T::DWord, "0x1g", std::nullopt},
+      {T::DWord, "2a", std::nullopt},
+      {T::DWord, "-1", std::nullopt},
+      {T::DWord, " 1", std::nullopt},
+      {T::DWord, "", std::nullopt},
+      {T::Binary, "0a1B2c", "\x0a\x1b\x2c"},
+      {T::Binary, "00ff", "\0\xff"s},
+      {T::Binary, "", ""s},
+      {T::Binary, "abc", std::nullopt},
+      {T::Binary, "0g", std::nullopt},
+      {T::Binary, "0x0a", std::nullopt},
+      {T::Binary, "0a 1b", std::nullopt},
+      {T::String, "C:\\brew 0x2a", "C:\\brew 0x2a"},
+      {T::ExpandString, "%HOME%", "%HOME%"},
+      {T::String, "", ""s},
+  };
+  for (const DataCase& c : cases) {
+    SCOPED_TRACE(std::string(TypeName(c.type)) + " " + c.text);
+    EXPECT_EQ(ParseData(c.type, c.text), c.data);
+  }
+}
+
 }  // namespace
 }  // namespace wortwise::reg

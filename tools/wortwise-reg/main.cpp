@@ -1,31 +1,18 @@
 // wortwise-reg: look at, fix, back up and carry the values Wortwise keeps, with the commands and
 // the .reg files Windows users know.
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdint>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "numeric/AsciiCase.h"
 #include "registry/Registry.h"
+#include "tools/wortwise-reg/Files.h"
 #include "tools/wortwise-reg/text/Encodings.h"
 #include "tools/wortwise-reg/text/Names.h"
 #include "tools/wortwise-reg/text/RegFile.h"
@@ -216,17 +203,6 @@ std::string StoreLocation() {
   return "the store (" + TRegistry().StoreProblem() + ")";
 }
 
-// Whether standard input is someone at a terminal. On Windows only a console counts: the C run
-// time's test also takes the NUL device for a terminal.
-bool InputIsTerminal() {
-#ifdef _WIN32
-  DWORD mode = 0;
-  return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
-#else
-  return isatty(0) != 0;
-#endif
-}
-
 // Asks on the terminal; with no terminal to ask on, the answer is no.
 bool Confirm(const std::string& question, const std::string& without_terminal) {
   if (!InputIsTerminal()) throw Failure{without_terminal};
@@ -321,58 +297,6 @@ int Query(const std::vector<std::string>& args) {
   return 0;
 }
 
-std::string ParseData(RegistryType type, const std::string& text) {
-  switch (type) {
-    case RegistryType::DWord: {
-      std::uint64_t number = 0;
-      const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-      const std::string_view digits = hex ? std::string_view(text).substr(2) : text;
-      bool ok = !digits.empty() && digits.size() <= (hex ? 8u : 10u);
-      for (char c : digits) {
-        int d = -1;
-        if (c >= '0' && c <= '9') d = c - '0';
-        if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        if (d < 0) ok = false;
-        number = number * (hex ? 16 : 10) + static_cast<std::uint64_t>(d < 0 ? 0 : d);
-      }
-      if (!ok || number > 0xFFFFFFFFu) {
-        throw Failure{"'" + text +
-                      "' is not a REG_DWORD: give a number from 0 to 4294967295, "
-                      "or 0x0 to 0xffffffff"};
-      }
-      std::string bytes;
-      for (int shift = 0; shift < 32; shift += 8)
-        bytes += static_cast<char>((number >> shift) & 0xFF);
-      return bytes;
-    }
-    case RegistryType::Binary: {
-      std::string bytes;
-      const auto nibble = [](char c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-      };
-      bool ok = text.size() % 2 == 0;
-      for (std::size_t i = 0; ok && i < text.size(); i += 2) {
-        const int high = nibble(text[i]);
-        const int low = nibble(text[i + 1]);
-        ok = high >= 0 && low >= 0;
-        bytes += static_cast<char>(high * 16 + low);
-      }
-      if (!ok) {
-        throw Failure{"'" + text +
-                      "' is not REG_BINARY data: give pairs of hexadecimal digits, "
-                      "such as 0a1b2c"};
-      }
-      return bytes;
-    }
-    default:
-      return text;
-  }
-}
-
 int Add(const std::vector<std::string>& args) {
   const Options options = ParseOptions(args, "add", "v ve t d f", 1);
   const KeyName key = ParseKeyOrFail(options.positional[0]);
@@ -388,8 +312,17 @@ int Add(const std::vector<std::string>& args) {
     }
     type = *parsed;
   }
-  const std::string data =
-      ParseData(type, options.data.value_or(type == RegistryType::DWord ? "0" : ""));
+  const std::string text = options.data.value_or(type == RegistryType::DWord ? "0" : "");
+  const std::optional<std::string> data = ParseData(type, text);
+  if (!data) {
+    throw Failure{type == RegistryType::DWord
+                      ? "'" + text +
+                            "' is not a REG_DWORD: give a number from 0 to 4294967295, "
+                            "or 0x0 to 0xffffffff"
+                      : "'" + text +
+                            "' is not REG_BINARY data: give pairs of hexadecimal digits, "
+                            "such as 0a1b2c"};
+  }
   if (options.value_name && Utf16Length(*options.value_name) > kMaxValueNameLength) {
     throw Failure{"the value name is longer than " + std::to_string(kMaxValueNameLength) +
                   " characters"};
@@ -406,7 +339,7 @@ int Add(const std::vector<std::string>& args) {
       Confirm("Value " + ShownName(name) + " exists, overwrite",
               "the value " + ShownName(name) + " exists; add /f to overwrite it");
     }
-    registry.WriteValue(name, type, data);
+    registry.WriteValue(name, type, *data);
   }
   CommitOrFail(registry);
   std::cout << "The operation completed successfully.\n";
@@ -463,109 +396,6 @@ int Delete(const std::vector<std::string>& args) {
   return 0;
 }
 
-#ifdef _WIN32
-using FileHandle = HANDLE;
-#else
-using FileHandle = int;
-#endif
-
-// A file created new beside `target`, under a name no one else chose: it is never an existing
-// file or a link someone planted there, so nothing but this file is written. Removed unless
-// Keep() renamed it over the target.
-class NewFileBeside {
- public:
-  explicit NewFileBeside(const std::filesystem::path& target) : target_(target) {
-    std::random_device random;
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string suffix = ".partial-";
-      for (int i = 0; i < 8; ++i) suffix += kLetters[random() % (sizeof kLetters - 1)];
-      path_ = target;
-      path_ += suffix;
-#ifdef _WIN32
-      handle_ = CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (handle_ != INVALID_HANDLE_VALUE) return;
-      if (GetLastError() != ERROR_FILE_EXISTS) Fail(SystemMessage());
-#else
-      // O_EXCL with O_CREAT also refuses a symbolic link, dangling or not.
-      handle_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-      if (handle_ >= 0) return;
-      if (errno != EEXIST) Fail(std::strerror(errno));
-#endif
-    }
-    Fail("no free name for a temporary file beside it");
-  }
-
-  ~NewFileBeside() {
-    if (open_) Close();
-    if (!kept_) {
-      std::error_code ignored;
-      std::filesystem::remove(path_, ignored);
-    }
-  }
-
-  NewFileBeside(const NewFileBeside&) = delete;
-  NewFileBeside& operator=(const NewFileBeside&) = delete;
-
-  void Write(std::string_view bytes) {
-    while (!bytes.empty()) {
-#ifdef _WIN32
-      DWORD written = 0;
-      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 20));
-      if (!WriteFile(handle_, bytes.data(), chunk, &written, nullptr)) Fail(SystemMessage());
-#else
-      const ssize_t written = ::write(handle_, bytes.data(), bytes.size());
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) Fail(std::strerror(written < 0 ? errno : EIO));
-#endif
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-  }
-
-  // Makes the file durable and puts it in the target's place.
-  void Keep() {
-#ifdef _WIN32
-    if (!FlushFileBuffers(handle_)) Fail(SystemMessage());
-    Close();
-    if (!MoveFileExW(path_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-      Fail(SystemMessage());
-    }
-#else
-    if (::fsync(handle_) != 0) Fail(std::strerror(errno));
-    Close();
-    if (::rename(path_.c_str(), target_.c_str()) != 0) Fail(std::strerror(errno));
-#endif
-    kept_ = true;
-  }
-
- private:
-  [[noreturn]] void Fail(const std::string& reason) {
-    throw Failure{"cannot write " + target_.string() + ": " + reason};
-  }
-
-#ifdef _WIN32
-  static std::string SystemMessage() {
-    return std::system_category().message(static_cast<int>(GetLastError()));
-  }
-#endif
-
-  void Close() {
-    open_ = false;
-#ifdef _WIN32
-    CloseHandle(handle_);
-#else
-    ::close(handle_);
-#endif
-  }
-
-  std::filesystem::path target_;
-  std::filesystem::path path_;
-  FileHandle handle_{};
-  bool open_ = true;
-  bool kept_ = false;
-};
-
 int Export(const std::vector<std::string>& args) {
   const Options options = ParseOptions(args, "export", "y", 2);
   const KeyName key = ParseKeyOrFail(options.positional[0]);
@@ -598,64 +428,6 @@ int Export(const std::vector<std::string>& args) {
   out.Keep();
   std::cout << "The operation completed successfully.\n";
   return 0;
-}
-
-// Far above any export of the figures (a few kilobytes) and of any key a person keeps, and low
-// enough that reading and checking a file of that size stays within a desktop's memory.
-constexpr std::uintmax_t kMaxImportBytes = 16u << 20;
-
-std::string TooLarge(const std::string& file) {
-  return "cannot import " + file + ": it is larger than 16 MiB (" +
-         std::to_string(kMaxImportBytes) + " bytes), the most a .reg file may hold here";
-}
-
-// The bytes of a regular file of at most kMaxImportBytes.
-std::string ReadImportFile(const std::string& file) {
-  const std::string folder = "cannot import " + file + ": it is a folder, not a .reg file";
-  const std::string not_regular = "cannot import " + file +
-                                  ": it is not a regular file (a device, pipe or socket), "
-                                  "so it is not a .reg file";
-  std::string bytes;
-#ifdef _WIN32
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(file, error);
-  if (std::filesystem::is_directory(status)) throw Failure{folder};
-  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-    throw Failure{not_regular};
-  }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw Failure{"cannot read " + file + ": " + std::strerror(errno)};
-  char chunk[65536];
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-    bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
-    if (bytes.size() > kMaxImportBytes) throw Failure{TooLarge(file)};
-  }
-  if (in.bad()) throw Failure{"cannot read " + file};
-#else
-  // Without waiting for a writer, should it be a named pipe.
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw Failure{"cannot read " + file + ": " + std::strerror(errno)};
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) throw Failure{"cannot read " + file + ": " + std::strerror(errno)};
-  if (S_ISDIR(info.st_mode)) throw Failure{folder};
-  if (!S_ISREG(info.st_mode)) throw Failure{not_regular};
-  if (static_cast<std::uintmax_t>(info.st_size) > kMaxImportBytes) throw Failure{TooLarge(file)};
-  // The file may grow while it is read: no more than the limit is read either way.
-  char chunk[65536];
-  while (true) {
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw Failure{"cannot read " + file + ": " + std::strerror(errno)};
-    if (got == 0) break;
-    bytes.append(chunk, static_cast<std::size_t>(got));
-    if (bytes.size() > kMaxImportBytes) throw Failure{TooLarge(file)};
-  }
-#endif
-  return bytes;
 }
 
 int Import(const std::vector<std::string>& args) {
@@ -712,6 +484,10 @@ int Import(const std::vector<std::string>& args) {
   return 0;
 }
 
+// A message as the "ERROR:" line shows it: a sentence, with a capital first letter and a full
+// stop. Messages start in lower case and end bare so that one can be put inside another (an
+// import's "FILE, line N: " before what went wrong); only the whole is made a sentence. One that
+// starts with a file name keeps the name as given.
 std::string Sentence(std::string text, bool starts_with_name = false) {
   if (!starts_with_name && !text.empty()) text[0] = AsciiUpper(text[0]);
   return text + ".";
@@ -758,6 +534,7 @@ int Run(const std::vector<std::string>& args) {
   } catch (const Failure& error) {
     std::cerr << "ERROR: " << Sentence(error.message, error.starts_with_name) << "\n";
   } catch (const std::exception& error) {
+    // FileError among them, whose message says what could not be done with which file.
     std::cerr << "ERROR: " << Sentence(error.what()) << "\n";
   }
   return 1;

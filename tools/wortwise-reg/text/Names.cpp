@@ -112,4 +112,38 @@ std::string DisplayData(const RegistryValue& value) {
   return shown;
 }
 
+std::optional<std::string> ParseData(RegistryType type, std::string_view text) {
+  switch (type) {
+    case RegistryType::DWord: {
+      const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+      if (hex) {
+        const std::optional<std::uint32_t> number = detail::ParseHex(text.substr(2), 8);
+        if (!number) return std::nullopt;
+        return detail::DwordBytes(*number);
+      }
+      // At most ten digits, so that the sum cannot overflow before it is checked.
+      if (text.empty() || text.size() > 10) return std::nullopt;
+      std::uint64_t number = 0;
+      for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        number = number * 10 + static_cast<std::uint64_t>(c - '0');
+      }
+      if (number > 0xFFFFFFFFu) return std::nullopt;
+      return detail::DwordBytes(static_cast<std::uint32_t>(number));
+    }
+    case RegistryType::Binary: {
+      if (text.size() % 2 != 0) return std::nullopt;
+      std::string bytes;
+      for (std::size_t i = 0; i < text.size(); i += 2) {
+        const std::optional<std::uint32_t> byte = detail::ParseHex(text.substr(i, 2), 2);
+        if (!byte) return std::nullopt;
+        bytes += static_cast<char>(*byte);
+      }
+      return bytes;
+    }
+    default:
+      return std::string(text);
+  }
+}
+
 }  // namespace wortwise::reg

@@ -32,6 +32,10 @@ std::optional<RegistryType> ParseTypeName(std::string_view name);
 
 // The data as one line of `query` output.
 std::string DisplayData(const RegistryValue& value);
+// The data `add /d` gives for a value of `type`, as the store keeps it: for REG_DWORD a number
+// from 0 to 4294967295 or 0x0 to 0xffffffff, for REG_BINARY pairs of hexadecimal digits
+// ("0a1b2c"), for the other types the text itself. Nothing when the text is no data of the type.
+std::optional<std::string> ParseData(RegistryType type, std::string_view text);
 
 // The registry's own limit on a value name, in UTF-16 code units.
 inline constexpr std::size_t kMaxValueNameLength = 16383;

@@ -16,6 +16,7 @@ namespace {
 using detail::IsTextType;
 using detail::kHeaderV4;
 using detail::kHeaderV5;
+using detail::ParseHex;
 using detail::StartsWithIgnoringCase;
 
 std::string_view TrimLeft(std::string_view s) {
@@ -29,25 +30,6 @@ std::string_view TrimRight(std::string_view s) {
 }
 
 std::string_view Trim(std::string_view s) { return TrimRight(TrimLeft(s)); }
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// 1 to `max_digits` hex digits, nothing else.
-std::optional<std::uint32_t> ParseHex(std::string_view digits, std::size_t max_digits) {
-  if (digits.empty() || digits.size() > max_digits) return std::nullopt;
-  std::uint32_t value = 0;
-  for (char c : digits) {
-    const int d = HexDigit(c);
-    if (d < 0) return std::nullopt;
-    value = value * 16 + static_cast<std::uint32_t>(d);
-  }
-  return value;
-}
 
 // Parses a quoted .reg string starting at text[0] == '"'. Besides "\\" and "\"", the escapes
 // of control characters that registry editors write for texts with line ends: "\r", "\n", "\t"
@@ -344,9 +326,7 @@ class Reader {
     const std::optional<std::uint32_t> number = ParseHex(digits, 8);
     if (!number) Fail("dword: needs 1 to 8 hexadecimal digits");
     value.type = RegistryType::DWord;
-    for (int shift = 0; shift < 32; shift += 8) {
-      value.data += static_cast<char>((*number >> shift) & 0xFF);
-    }
+    value.data = detail::DwordBytes(*number);
   }
 
   // hex:BYTES (REG_BINARY) or hex(N):BYTES (type N), continued over lines. Text types hold
