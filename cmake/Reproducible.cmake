@@ -51,7 +51,7 @@ if(NOT WORTWISE_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
 endif()
 message(STATUS "Date of the build: ${WORTWISE_SOURCE_DATE_EPOCH}, from ${source_date_from}")
 
-# The commit the build information names (tools/write-buildinfo.sh): the tree's own, with
+# The commit the build information names (support/write-buildinfo.sh): the tree's own, with
 # "-dirty" after it when tracked files differ from it, as they are then what was built; "-" in a
 # tree without its git history.
 set(WORTWISE_SOURCE_COMMIT -)

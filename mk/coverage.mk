@@ -28,4 +28,4 @@ coverage: coverage-deps
 	  QT_QPA_PLATFORM=offscreen $(CTEST); status=$$?; \
 	cd "$(CURDIR)" && llvm-profdata-14 merge -sparse $(COVERAGE_BUILD)/profiles/*.profraw \
 	  -o $(COVERAGE_BUILD)/coverage.profdata && \
-	python3 tools/coverage_report.py $(COVERAGE_BUILD) . llvm-cov-14 && exit $$status
+	python3 support/coverage_report.py $(COVERAGE_BUILD) . llvm-cov-14 && exit $$status

@@ -69,4 +69,4 @@ fuzz-merge: fuzz-build
 # of code stand for the harness machinery itself, so that runs on busier or slower machines
 # compare.
 fuzz-rates: fuzz-build
-	@$(FUZZ_LIST); tools/fuzz_rates.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $$harnesses
+	@$(FUZZ_LIST); support/fuzz_rates.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $$harnesses

@@ -58,10 +58,11 @@ test-windows: windows-build
 	$(WINDOWS_FONTS); \
 	cd $(WINDOWS_BUILD) && $(CTEST)
 
-# The picture of the Windows window for the README, taken under Wine (tools/screenshot-windows.sh).
+# The picture of the Windows window for the README, taken under Wine
+# (support/screenshot-windows.sh).
 .PHONY: screenshot-windows
 screenshot-windows: windows-build
-	tools/screenshot-windows.sh $(WINDOWS_BUILD) docs/screenshot-windows.png
+	support/screenshot-windows.sh $(WINDOWS_BUILD) docs/screenshot-windows.png
 
 # The installer (wortwise-<version>-setup.exe, NSIS) and a .zip of the two programs, both in
 # $(WINDOWS_BUILD). The Windows build makes them with the programs; this names them.

@@ -216,7 +216,7 @@ owner() {
 # The files that shape the bytes of a build of KIND (deb or windows), found where the build finds
 # them: the tools it runs, the libraries those run on, the headers, start files and libraries it
 # compiles and links with. Each one's package must be named in the build information; this list
-# is found apart from the one tools/write-buildinfo.sh names, so that a package it forgets shows.
+# is found apart from the one support/write-buildinfo.sh names, so that a package it forgets shows.
 shaping_files() {
   local tool library
   if [ "$1" = deb ]; then

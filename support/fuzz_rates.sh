@@ -1,5 +1,5 @@
 #!/bin/bash
-# tools/fuzz_rates.sh BUILD SECONDS HARNESS...: runs each libFuzzer harness of BUILD/fuzz/ alone
+# support/fuzz_rates.sh BUILD SECONDS HARNESS...: runs each libFuzzer harness of BUILD/fuzz/ alone
 # for SECONDS over a scratch copy of its committed corpus (fuzz/corpus/<harness>/, left as it is)
 # and prints its executions per CPU-second and per wall-second. extended_to_text is always run
 # first, as the baseline the other rates are divided by.

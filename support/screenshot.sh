@@ -2,7 +2,7 @@
 # Starts Wortwise on a virtual X display, waits for its window and saves a
 # picture of it.
 #
-#   tools/screenshot.sh [program] [output.png]
+#   support/screenshot.sh [program] [output.png]
 #
 # Defaults: build/app/wortwise and docs/screenshot.png. Needs Xvfb (xvfb),
 # xwininfo (x11-utils) and import (imagemagick); missing ones are installed

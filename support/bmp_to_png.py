@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Converts a 24-bit uncompressed BMP file (as tools/win32-screenshot writes) into a PNG file.
+"""Converts a 24-bit uncompressed BMP file (as support/win32-screenshot writes) into a PNG file.
 
     bmp_to_png.py IN.bmp OUT.png
 """

@@ -2,7 +2,7 @@
 # Takes the picture of the Windows program's window for the README: wortwise.exe under Wine, in a
 # throw-away Wine prefix on a private virtual display, with the figures of a first start.
 #
-#   tools/screenshot-windows.sh [BUILD-FOLDER] [OUT.png]     (make screenshot-windows)
+#   support/screenshot-windows.sh [BUILD-FOLDER] [OUT.png]     (make screenshot-windows)
 #
 # BUILD-FOLDER is the Windows build (build-windows), which holds wortwise.exe and win32_capture.exe.
 set -eu

@@ -43,7 +43,7 @@ started=$(date +%s)
 # installed now, as the commit's build information names them.
 environment() {
   local kind
-  git -C "$repo" show "$commit:tools/write-buildinfo.sh" >"$out/write-buildinfo.sh"
+  git -C "$repo" show "$commit:support/write-buildinfo.sh" >"$out/write-buildinfo.sh"
   for kind in deb windows; do
     echo "$kind:"
     bash "$out/write-buildinfo.sh" $kind --packages | sed 's/^/  /'
@@ -62,7 +62,7 @@ recorded() {
 }
 
 echo "Built in $(. /etc/os-release && echo "$PRETTY_NAME"), with these Debian packages shaping the"
-echo "bytes (tools/write-buildinfo.sh), for the .deb and for the Windows packages:"
+echo "bytes (support/write-buildinfo.sh), for the .deb and for the Windows packages:"
 environment >"$out/environment-0"
 sed 's/ (= / /; s/)$//' "$out/environment-0" |
   awk '/:$/ { print "  " $0; next } { printf "    %-36s %s\n", $1, $2 }'
