@@ -40,47 +40,65 @@ constexpr int kReadBusyTimeoutMs = 5000;
 // `wortwise-reg` imports still saves; a store held longer than this is held by something stuck.
 constexpr int kWriteBusyTimeoutMs = 30000;
 
-// The tables of schema 1, as CREATE TABLE gives them and sqlite_master keeps them, word for word.
-// Names compare as the Windows registry compares them (ASCII letters without regard to case) and
-// keep the spelling they were first given. Value rows keep their insertion order, which is the
-// order in which they are listed.
-constexpr const char* kKeysTable =
-    "CREATE TABLE reg_keys ("
-    "  id INTEGER PRIMARY KEY,"
-    "  parent INTEGER REFERENCES reg_keys(id) ON DELETE CASCADE,"
-    "  name TEXT NOT NULL COLLATE NOCASE,"
-    "  UNIQUE (parent, name))";
-constexpr const char* kValuesTable =
-    "CREATE TABLE reg_values ("
-    "  key_id INTEGER NOT NULL REFERENCES reg_keys(id) ON DELETE CASCADE,"
-    "  name TEXT NOT NULL COLLATE NOCASE,"
-    "  type INTEGER NOT NULL,"
-    "  data BLOB NOT NULL,"
-    "  UNIQUE (key_id, name))";
+}  // namespace
 
-// The file header's byte 18: the oldest file format a program must know to write the file (1 for
-// a rollback journal, 2 for WAL). SQLite reads a file with a higher number but takes it as
-// read-only, so that no save would ever land in it. Zero where the file is too short to hold it,
-// as SQLite reads it.
-unsigned WriteVersion(sqlite3* db) {
-  sqlite3_file* file = nullptr;
-  unsigned char version = 0;
-  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
-      file == nullptr || file->pMethods == nullptr ||
-      file->pMethods->xRead(file, &version, 1, 18) != SQLITE_OK) {
-    return 0;
+// ---- Where the store lives.
+
+namespace {
+
+// The store's file, or why it has none. The XDG base directory rules ignore a relative
+// XDG_CONFIG_HOME; a relative HOME is ignored the same way, or the store would move with the
+// folder the program was started in.
+struct Place {
+  std::string file;
+  std::string problem;
+};
+
+Place DefaultPlace() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  std::string folder;
+  if (config && config[0] == '/') {
+    folder = config;
+  } else if (home && home[0] == '/') {
+    folder = std::string(home) + "/.config";
+  } else if (home && *home) {
+    return {{},
+            "the store has no place: HOME (" + std::string(home) +
+                ") is not an absolute path, and XDG_CONFIG_HOME does not name one either"};
+  } else {
+    return {{},
+            "the store has no place: neither XDG_CONFIG_HOME nor HOME is set to an absolute path"};
   }
-  return version;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return {folder + "/wortwise/registry.db", {}};
 }
 
-bool Exists(const std::string& path) {
+}  // namespace
+
+std::string DefaultRegistryStoreLocation() { return DefaultPlace().file; }
+
+std::unique_ptr<RegistryStore> OpenDefaultRegistryStore() {
+  Place place = DefaultPlace();
+  return std::make_unique<SqliteStore>(std::move(place.file), std::move(place.problem));
+}
+
+// ---- Its folder and its file: links followed, both made and kept private.
+
+namespace {
+
+// Whether the path's own entry exists, not followed: a symbolic link counts whether or not its
+// target does. A name that is taken, where nothing may be moved.
+bool EntryExists(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Whether there is a store file to look at: a symbolic link whose target does not exist names a
-// store not made yet (or one moved aside a moment ago), as a missing file does.
-bool Present(const std::string& path) {
+// Whether there is a store file to look at, the links at the path's end followed: a symbolic
+// link whose target does not exist names a store not made yet (or one moved aside a moment ago),
+// as a missing file does. A link that cannot be followed (a loop, a folder not ours to search)
+// leads to something that is there.
+bool TargetExists(const std::string& path) {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) return false;
   return !S_ISLNK(st.st_mode) || ::stat(path.c_str(), &st) == 0 || errno != ENOENT;
@@ -167,52 +185,9 @@ bool CreateFilePrivately(const std::string& file) {
   return errno == EEXIST;  // another instance was first
 }
 
-// The turn to move a damaged store aside: a lock on its folder, held while the file there is
-// looked at and moved. Two programs that found the store damaged at the same moment would
-// otherwise both move "it" aside, the second the new store the first had just written.
-class AsideTurn {
- public:
-  explicit AsideTurn(const std::string& folder)
-      : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (fd_ < 0) return;
-    // As long as a save waits for the store's lock: nobody holds this one for more than a move.
-    const auto give_up =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(kWriteBusyTimeoutMs);
-    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      if (errno != EWOULDBLOCK && errno != EINTR) return;  // a file system without such locks
-      if (std::chrono::steady_clock::now() > give_up) {
-        timed_out_ = true;
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
-  ~AsideTurn() {
-    if (fd_ >= 0) ::close(fd_);  // and with it the lock
-  }
-  AsideTurn(const AsideTurn&) = delete;
-  AsideTurn& operator=(const AsideTurn&) = delete;
-
-  // Another program held the turn past the wait. A folder this user may write to but not read
-  // (mode 0300), or one on a file system without such locks, gives no turn: the move goes on
-  // without it, as it did before there were turns.
-  bool TimedOut() const { return timed_out_; }
-
- private:
-  int fd_;
-  bool timed_out_ = false;
-};
-
-std::string UtcStamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  ::gmtime_r(&now, &tm);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &tm);
-  return text;
-}
-
 }  // namespace
+
+// ---- The connection.
 
 SqliteStore::SqliteStore(std::string file, std::string no_place)
     : file_(std::move(file)), no_place_(std::move(no_place)) {}
@@ -283,6 +258,158 @@ void SqliteStore::CloseConnection() {
   if (db_) sqlite3_close_v2(db_);
   db_ = nullptr;
 }
+
+// ---- Probing and reading it whole.
+
+SqliteStore::Check SqliteStore::LoadMirror() {
+  mirrored_ = false;
+  keys_.clear();
+  children_.clear();
+  values_.clear();
+  {
+    Use query(Statement("SELECT id, parent, name FROM reg_keys"));
+    if (!query) return Failed(sqlite3_errcode(db_));
+    int rc;
+    while ((rc = query.Step()) == SQLITE_ROW) {
+      // Each column as we write it. A name held as a blob, say, would be found here under its
+      // letters while the table's unique index tells it from the same name as text: a save would
+      // add a second row, and the next start read the old one.
+      if (query.ColumnType(0) != SQLITE_INTEGER ||
+          (query.ColumnType(1) != SQLITE_INTEGER && query.ColumnType(1) != SQLITE_NULL) ||
+          query.ColumnType(2) != SQLITE_TEXT) {
+        return Check::Unreadable;
+      }
+      const auto id = static_cast<Key>(query.ColumnInt(0));
+      const auto parent = static_cast<Key>(query.ColumnInt(1));  // 0 for a root
+      std::string name = query.ColumnBytes(2);
+      if (parent != 0) children_.emplace(std::make_pair(parent, Fold(name)), id);
+      keys_.emplace(id, KeyRow{parent, std::move(name)});
+    }
+    if (rc != SQLITE_DONE) return Failed(rc);
+  }
+  Use query(Statement("SELECT key_id, name, type, data FROM reg_values ORDER BY key_id, rowid"));
+  if (!query) return Failed(sqlite3_errcode(db_));
+  int rc;
+  while ((rc = query.Step()) == SQLITE_ROW) {
+    if (query.ColumnType(0) != SQLITE_INTEGER || query.ColumnType(1) != SQLITE_TEXT ||
+        query.ColumnType(2) != SQLITE_INTEGER || query.ColumnInt(2) < 0 ||
+        query.ColumnInt(2) > 0xFFFFFFFF) {
+      return Check::Unreadable;
+    }
+    ValueList& list = values_[static_cast<Key>(query.ColumnInt(0))];
+    list.listed.push_back({query.ColumnBytes(1), static_cast<RegistryType>(query.ColumnInt(2)),
+                           query.ColumnBytes(3)});
+    list.by_name.emplace(Fold(list.listed.back().name), std::prev(list.listed.end()));
+  }
+  if (rc != SQLITE_DONE) return Failed(rc);
+  mirrored_ = true;
+  return Check::Ok;
+}
+
+SqliteStore::Check SqliteStore::CheckAndLoad() {
+  // One read transaction for the checks and the whole content: one lock, one consistent state.
+  Check check = Exec("BEGIN") ? CheckSchema() : Check::Error;
+  if (check == Check::Ok) check = LoadMirror();
+  if (!sqlite3_get_autocommit(db_)) Exec("COMMIT");
+  return check;
+}
+
+void SqliteStore::Probe() {
+  if (file_.empty()) {
+    state_ = State::Absent;
+    return;
+  }
+  if (!OpenConnection()) {
+    state_ = TargetExists(file_) ? State::Unavailable : State::Absent;
+    return;
+  }
+  switch (CheckAndLoad()) {
+    case Check::Ok:
+      state_ = State::Ready;
+      break;
+    case Check::NoSchema:
+      state_ = State::Empty;
+      break;
+    case Check::Unreadable:
+      state_ = State::Unreadable;
+      CloseConnection();
+      break;
+    case Check::Error:
+      state_ = State::Unavailable;
+      CloseConnection();
+      break;
+  }
+}
+
+bool SqliteStore::Readable() {
+  if (state_ == State::Unprobed) Probe();
+  if (state_ != State::Ready) return false;
+  if (!mirrored_) {
+    // Dropped with a rolled-back transaction: read again what the file holds now.
+    const bool own = !in_transaction_ && Exec("BEGIN");
+    const Check check = LoadMirror();
+    if (own) Exec("COMMIT");
+    if (check != Check::Ok) return false;
+  }
+  return true;
+}
+
+bool SqliteStore::Available() {
+  if (state_ == State::Unprobed) Probe();
+  return state_ != State::Unavailable;
+}
+
+std::string SqliteStore::Problem() {
+  if (file_.empty()) return no_place_;
+  if (state_ == State::Unprobed) Probe();
+  if (not_a_file_) {
+    return file_ + " is not a regular file; the figures are neither read from it nor saved to it";
+  }
+  if (state_ == State::Unreadable) {
+    return file_ + " is damaged or was written by a newer program; the next change moves it aside";
+  }
+  if (state_ == State::Unavailable) return file_ + " cannot be read (permissions, or locked)";
+  return {};
+}
+
+// ---- The schema.
+
+namespace {
+
+// The tables of schema 1, as CREATE TABLE gives them and sqlite_master keeps them, word for word.
+// Names compare as the Windows registry compares them (ASCII letters without regard to case) and
+// keep the spelling they were first given. Value rows keep their insertion order, which is the
+// order in which they are listed.
+constexpr const char* kKeysTable =
+    "CREATE TABLE reg_keys ("
+    "  id INTEGER PRIMARY KEY,"
+    "  parent INTEGER REFERENCES reg_keys(id) ON DELETE CASCADE,"
+    "  name TEXT NOT NULL COLLATE NOCASE,"
+    "  UNIQUE (parent, name))";
+constexpr const char* kValuesTable =
+    "CREATE TABLE reg_values ("
+    "  key_id INTEGER NOT NULL REFERENCES reg_keys(id) ON DELETE CASCADE,"
+    "  name TEXT NOT NULL COLLATE NOCASE,"
+    "  type INTEGER NOT NULL,"
+    "  data BLOB NOT NULL,"
+    "  UNIQUE (key_id, name))";
+
+// The file header's byte 18: the oldest file format a program must know to write the file (1 for
+// a rollback journal, 2 for WAL). SQLite reads a file with a higher number but takes it as
+// read-only, so that no save would ever land in it. Zero where the file is too short to hold it,
+// as SQLite reads it.
+unsigned WriteVersion(sqlite3* db) {
+  sqlite3_file* file = nullptr;
+  unsigned char version = 0;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+      file == nullptr || file->pMethods == nullptr ||
+      file->pMethods->xRead(file, &version, 1, 18) != SQLITE_OK) {
+    return 0;
+  }
+  return version;
+}
+
+}  // namespace
 
 SqliteStore::Check SqliteStore::Failed(int rc, bool reading_schema) const {
   // Damage is what SQLite finds again at every look, for what the file holds: damaged pages or
@@ -372,150 +499,7 @@ bool SqliteStore::CreateSchema() {
   return true;
 }
 
-SqliteStore::Check SqliteStore::LoadMirror() {
-  mirrored_ = false;
-  keys_.clear();
-  children_.clear();
-  values_.clear();
-  {
-    Use query(Statement("SELECT id, parent, name FROM reg_keys"));
-    if (!query) return Failed(sqlite3_errcode(db_));
-    int rc;
-    while ((rc = query.Step()) == SQLITE_ROW) {
-      // Each column as we write it. A name held as a blob, say, would be found here under its
-      // letters while the table's unique index tells it from the same name as text: a save would
-      // add a second row, and the next start read the old one.
-      if (query.ColumnType(0) != SQLITE_INTEGER ||
-          (query.ColumnType(1) != SQLITE_INTEGER && query.ColumnType(1) != SQLITE_NULL) ||
-          query.ColumnType(2) != SQLITE_TEXT) {
-        return Check::Unreadable;
-      }
-      const auto id = static_cast<Key>(query.ColumnInt(0));
-      const auto parent = static_cast<Key>(query.ColumnInt(1));  // 0 for a root
-      std::string name = query.ColumnBytes(2);
-      if (parent != 0) children_.emplace(std::make_pair(parent, Fold(name)), id);
-      keys_.emplace(id, KeyRow{parent, std::move(name)});
-    }
-    if (rc != SQLITE_DONE) return Failed(rc);
-  }
-  Use query(Statement("SELECT key_id, name, type, data FROM reg_values ORDER BY key_id, rowid"));
-  if (!query) return Failed(sqlite3_errcode(db_));
-  int rc;
-  while ((rc = query.Step()) == SQLITE_ROW) {
-    if (query.ColumnType(0) != SQLITE_INTEGER || query.ColumnType(1) != SQLITE_TEXT ||
-        query.ColumnType(2) != SQLITE_INTEGER || query.ColumnInt(2) < 0 ||
-        query.ColumnInt(2) > 0xFFFFFFFF) {
-      return Check::Unreadable;
-    }
-    ValueList& list = values_[static_cast<Key>(query.ColumnInt(0))];
-    list.listed.push_back({query.ColumnBytes(1), static_cast<RegistryType>(query.ColumnInt(2)),
-                           query.ColumnBytes(3)});
-    list.by_name.emplace(Fold(list.listed.back().name), std::prev(list.listed.end()));
-  }
-  if (rc != SQLITE_DONE) return Failed(rc);
-  mirrored_ = true;
-  return Check::Ok;
-}
-
-SqliteStore::Check SqliteStore::CheckAndLoad() {
-  // One read transaction for the checks and the whole content: one lock, one consistent state.
-  Check check = Exec("BEGIN") ? CheckSchema() : Check::Error;
-  if (check == Check::Ok) check = LoadMirror();
-  if (!sqlite3_get_autocommit(db_)) Exec("COMMIT");
-  return check;
-}
-
-void SqliteStore::Probe() {
-  if (file_.empty()) {
-    state_ = State::Absent;
-    return;
-  }
-  if (!OpenConnection()) {
-    state_ = Present(file_) ? State::Unavailable : State::Absent;
-    return;
-  }
-  switch (CheckAndLoad()) {
-    case Check::Ok:
-      state_ = State::Ready;
-      break;
-    case Check::NoSchema:
-      state_ = State::Empty;
-      break;
-    case Check::Unreadable:
-      state_ = State::Unreadable;
-      CloseConnection();
-      break;
-    case Check::Error:
-      state_ = State::Unavailable;
-      CloseConnection();
-      break;
-  }
-}
-
-bool SqliteStore::Readable() {
-  if (state_ == State::Unprobed) Probe();
-  if (state_ != State::Ready) return false;
-  if (!mirrored_) {
-    // Dropped with a rolled-back transaction: read again what the file holds now.
-    const bool own = !in_transaction_ && Exec("BEGIN");
-    const Check check = LoadMirror();
-    if (own) Exec("COMMIT");
-    if (check != Check::Ok) return false;
-  }
-  return true;
-}
-
-// A store in memory has no place to keep damaged content aside: it is dropped, once no other
-// connection reads or writes it.
-bool SqliteStore::DropMemory() {
-  sqlite3* db = nullptr;
-  sqlite3_file* file = nullptr;
-  bool dropped = false;
-  if (sqlite3_open_v2(MemoryUri(file_).c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI,
-                      nullptr) == SQLITE_OK &&
-      sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file &&
-      file->pMethods && file->pMethods->xLock(file, SQLITE_LOCK_SHARED) == SQLITE_OK) {
-    dropped = file->pMethods->xLock(file, SQLITE_LOCK_EXCLUSIVE) == SQLITE_OK &&
-              file->pMethods->xTruncate(file, 0) == SQLITE_OK;
-    file->pMethods->xUnlock(file, SQLITE_LOCK_NONE);
-  }
-  sqlite3_close_v2(db);
-  return dropped;
-}
-
-bool SqliteStore::StillDamaged() {
-  if (!OpenConnection()) return false;
-  const Check check = CheckAndLoad();
-  CloseConnection();
-  mirrored_ = false;
-  return check == Check::Unreadable;
-}
-
-bool SqliteStore::MoveAside(const std::string& file) {
-  if (memory_) return DropMemory();
-  const AsideTurn turn(FolderOf(file));
-  if (turn.TimedOut()) return false;
-  // Found damaged before this turn came: another program may have moved it aside since and
-  // written a new store in its place, which stays. Nothing to move then: the write opens what
-  // is there now.
-  if (!StillDamaged()) return true;
-  const std::string stamp = file + ".unreadable-" + UtcStamp();
-  std::string target = stamp;
-  for (int n = 2; Exists(target); ++n) {
-    if (n > 99) return false;
-    target = stamp + "-" + std::to_string(n);
-  }
-  if (std::rename(file.c_str(), target.c_str()) != 0 && errno != ENOENT) return false;
-  // A journal or WAL beside the file belongs to it; left here it would be played into the new
-  // store. SQLite keeps them beside the file a link leads to, not beside the link.
-  for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-    const std::string companion = file + suffix;
-    if (Exists(companion) && std::rename(companion.c_str(), (target + suffix).c_str()) != 0) {
-      return false;
-    }
-  }
-  return true;
-}
+// ---- The write transaction.
 
 bool SqliteStore::BeginWrite() {
   if (in_transaction_) return true;
@@ -538,7 +522,7 @@ bool SqliteStore::StartWrite() {
   }
   // A save need not look at the file before it holds the lock: everything is checked under it.
   if (state_ == State::Unprobed && !db_ && !OpenConnection()) {
-    state_ = Present(file_) ? State::Unavailable : State::Absent;
+    state_ = TargetExists(file_) ? State::Unavailable : State::Absent;
   }
 
   // Twice at most: a file found damaged only once the lock is ours is moved aside and replaced.
@@ -637,61 +621,107 @@ void SqliteStore::Rollback() {
   broken_ = false;
 }
 
-bool SqliteStore::Available() {
-  if (state_ == State::Unprobed) Probe();
-  return state_ != State::Unavailable;
-}
-
-std::string SqliteStore::Problem() {
-  if (file_.empty()) return no_place_;
-  if (state_ == State::Unprobed) Probe();
-  if (not_a_file_) {
-    return file_ + " is not a regular file; the figures are neither read from it nor saved to it";
-  }
-  if (state_ == State::Unreadable) {
-    return file_ + " is damaged or was written by a newer program; the next change moves it aside";
-  }
-  if (state_ == State::Unavailable) return file_ + " cannot be read (permissions, or locked)";
-  return {};
-}
+// ---- A damaged file moved aside.
 
 namespace {
 
-// Where the store lives, or why it has none. The XDG base directory rules ignore a relative
-// XDG_CONFIG_HOME; a relative HOME is ignored the same way, or the store would move with the
-// folder the program was started in.
-struct Place {
-  std::string file;
-  std::string problem;
+// The turn to move a damaged store aside: a lock on its folder, held while the file there is
+// looked at and moved. Two programs that found the store damaged at the same moment would
+// otherwise both move "it" aside, the second the new store the first had just written.
+class AsideTurn {
+ public:
+  explicit AsideTurn(const std::string& folder)
+      : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ < 0) return;
+    // As long as a save waits for the store's lock: nobody holds this one for more than a move.
+    const auto give_up =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kWriteBusyTimeoutMs);
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK && errno != EINTR) return;  // a file system without such locks
+      if (std::chrono::steady_clock::now() > give_up) {
+        timed_out_ = true;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  ~AsideTurn() {
+    if (fd_ >= 0) ::close(fd_);  // and with it the lock
+  }
+  AsideTurn(const AsideTurn&) = delete;
+  AsideTurn& operator=(const AsideTurn&) = delete;
+
+  // Another program held the turn past the wait. A folder this user may write to but not read
+  // (mode 0300), or one on a file system without such locks, gives no turn: the move goes on
+  // without it, as it did before there were turns.
+  bool TimedOut() const { return timed_out_; }
+
+ private:
+  int fd_;
+  bool timed_out_ = false;
 };
 
-Place DefaultPlace() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  const char* home = std::getenv("HOME");
-  std::string folder;
-  if (config && config[0] == '/') {
-    folder = config;
-  } else if (home && home[0] == '/') {
-    folder = std::string(home) + "/.config";
-  } else if (home && *home) {
-    return {{},
-            "the store has no place: HOME (" + std::string(home) +
-                ") is not an absolute path, and XDG_CONFIG_HOME does not name one either"};
-  } else {
-    return {{},
-            "the store has no place: neither XDG_CONFIG_HOME nor HOME is set to an absolute path"};
-  }
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  return {folder + "/wortwise/registry.db", {}};
+std::string UtcStamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  ::gmtime_r(&now, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &tm);
+  return text;
 }
 
 }  // namespace
 
-std::string DefaultRegistryStoreLocation() { return DefaultPlace().file; }
+// A store in memory has no place to keep damaged content aside: it is dropped, once no other
+// connection reads or writes it.
+bool SqliteStore::DropMemory() {
+  sqlite3* db = nullptr;
+  sqlite3_file* file = nullptr;
+  bool dropped = false;
+  if (sqlite3_open_v2(MemoryUri(file_).c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI,
+                      nullptr) == SQLITE_OK &&
+      sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file &&
+      file->pMethods && file->pMethods->xLock(file, SQLITE_LOCK_SHARED) == SQLITE_OK) {
+    dropped = file->pMethods->xLock(file, SQLITE_LOCK_EXCLUSIVE) == SQLITE_OK &&
+              file->pMethods->xTruncate(file, 0) == SQLITE_OK;
+    file->pMethods->xUnlock(file, SQLITE_LOCK_NONE);
+  }
+  sqlite3_close_v2(db);
+  return dropped;
+}
 
-std::unique_ptr<RegistryStore> OpenDefaultRegistryStore() {
-  Place place = DefaultPlace();
-  return std::make_unique<SqliteStore>(std::move(place.file), std::move(place.problem));
+bool SqliteStore::StillDamaged() {
+  if (!OpenConnection()) return false;
+  const Check check = CheckAndLoad();
+  CloseConnection();
+  mirrored_ = false;
+  return check == Check::Unreadable;
+}
+
+bool SqliteStore::MoveAside(const std::string& file) {
+  if (memory_) return DropMemory();
+  const AsideTurn turn(FolderOf(file));
+  if (turn.TimedOut()) return false;
+  // Found damaged before this turn came: another program may have moved it aside since and
+  // written a new store in its place, which stays. Nothing to move then: the write opens what
+  // is there now.
+  if (!StillDamaged()) return true;
+  const std::string stamp = file + ".unreadable-" + UtcStamp();
+  std::string target = stamp;
+  for (int n = 2; EntryExists(target); ++n) {
+    if (n > 99) return false;
+    target = stamp + "-" + std::to_string(n);
+  }
+  if (std::rename(file.c_str(), target.c_str()) != 0 && errno != ENOENT) return false;
+  // A journal or WAL beside the file belongs to it; left here it would be played into the new
+  // store. SQLite keeps them beside the file a link leads to, not beside the link.
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+    const std::string companion = file + suffix;
+    if (EntryExists(companion) && std::rename(companion.c_str(), (target + suffix).c_str()) != 0) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace wortwise

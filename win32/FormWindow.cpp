@@ -7,9 +7,7 @@
 // clang-format on
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
-#include <span>
 #include <stdexcept>
 
 #include "controls/Application.h"
@@ -17,6 +15,7 @@
 #include "objects/Font.h"
 #include "win32/BoxView.h"
 #include "win32/ErrorBox.h"
+#include "win32/FontsAndColours.h"
 
 namespace wortwise {
 
@@ -45,62 +44,10 @@ int WindowDotsPerInch(HWND hwnd) {
   return dpi > 0 ? dpi : kDesignPixelsPerInch;
 }
 
-COLORREF ToColorRef(TColor color) {
-  if (color < 0) return GetSysColor(color - SystemColor(0));
-  return static_cast<COLORREF>(color) & 0xffffffu;
-}
-
 std::string WindowText(HWND hwnd) {
   std::string text(static_cast<std::size_t>(GetWindowTextLengthA(hwnd)) + 1, '\0');
   text.resize(static_cast<std::size_t>(GetWindowTextA(hwnd, text.data(), int(text.size()))));
   return text;
-}
-
-// ---- Fonts. The layout names faces of Windows' past; where one is not
-// installed (Wine without its own fonts, a trimmed Windows), the nearest
-// installed face of the same kind stands in, at the same pixel height.
-
-bool FaceInstalled(const std::string& name) {
-  if (name.empty() || name.size() >= LF_FACESIZE) return false;
-  LOGFONTA wanted{};
-  wanted.lfCharSet = DEFAULT_CHARSET;
-  std::copy(name.begin(), name.end(), wanted.lfFaceName);
-  bool found = false;
-  HDC screen = GetDC(nullptr);
-  EnumFontFamiliesExA(
-      screen, &wanted,
-      [](const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM data) -> int {
-        *reinterpret_cast<bool*>(data) = true;
-        return 0;
-      },
-      reinterpret_cast<LPARAM>(&found), 0);
-  ReleaseDC(nullptr, screen);
-  return found;
-}
-
-std::string InstalledFace(const TFont& font) {
-  static std::map<std::string, std::string> resolved;
-  auto it = resolved.find(font.Name());
-  if (it != resolved.end()) return it->second;
-  std::string face = font.Name();
-  if (!FaceInstalled(face)) {
-    constexpr std::array<const char*, 5> kSans = {"Microsoft Sans Serif", "Tahoma", "Arial",
-                                                  "Liberation Sans", "DejaVu Sans"};
-    constexpr std::array<const char*, 4> kSerif = {"Times New Roman", "Liberation Serif",
-                                                   "DejaVu Serif", "Tinos"};
-    const bool serif =
-        SameTextAscii(font.Name(), "MS Serif") || (font.Name().find("Serif") != std::string::npos &&
-                                                   font.Name().find("Sans") == std::string::npos);
-    for (const char* candidate :
-         serif ? std::span<const char* const>(kSerif) : std::span<const char* const>(kSans)) {
-      if (FaceInstalled(candidate)) {
-        face = candidate;
-        break;
-      }
-    }
-  }
-  resolved.emplace(font.Name(), face);
-  return face;
 }
 
 }  // namespace
@@ -192,7 +139,7 @@ class TWin32Peer : public TControlPeer {
                          ReadableOn(static_cast<TColor>(ToColorRef(control_.Font().Color())),
                                     static_cast<TColor>(background))));
     SetBkColor(dc, background);
-    return reinterpret_cast<LRESULT>(window_.BrushFor(control_.Color()));
+    return reinterpret_cast<LRESULT>(window_.fonts_and_brushes_.BrushFor(control_.Color()));
   }
 
  protected:
@@ -484,8 +431,6 @@ void TFormWindow::TakeDown() {
   SetWindowLongPtrA(hwnd_, GWLP_USERDATA, 0);
   DestroyWindow(hwnd_);
   peers_.clear();
-  if (measure_dc_ != nullptr) DeleteDC(measure_dc_);
-  ForgetFontsAndBrushes();
 }
 
 // Children are made in their tab order, each container's before its
@@ -508,7 +453,8 @@ void TFormWindow::Build(TControl& control, HWND parent) {
                    ES_AUTOHSCROLL | (edit->TabStop() ? WS_TABSTOP : 0) |
                        (edit->ReadOnly() ? ES_READONLY : 0),
                    WS_EX_CLIENTEDGE);
-      // For its pastes, and for what it shows of a text too long for it.
+      // EditProc goes in front of the EDIT's own procedure: it cuts a paste at its first line
+      // break (Paste), and keeps what the box shows of a text too long for it (BoxViewProc).
       peer->Subclass(&EditProc);
       peers_.push_back(std::move(peer));
     } else if (auto* box = dynamic_cast<TGroupBox*>(child)) {
@@ -550,65 +496,17 @@ int TFormWindow::Scaled(int design_pixels) const {
   return wortwise::MulDiv(design_pixels, dpi_, kDesignPixelsPerInch);
 }
 
-// Measured on a memory device context of the program's own, which the
-// extents of a font do not depend on, rather than on a window's.
+HFONT TFormWindow::FontFor(const TFont& font) { return fonts_and_brushes_.FontFor(font, dpi_); }
+
 int TFormWindow::TextWidth(const TFont& font, const std::string& text) {
-  if (measure_dc_ == nullptr) measure_dc_ = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(measure_dc_, FontFor(font));
-  SIZE extent{};
-  const bool measured =
-      GetTextExtentPoint32A(measure_dc_, text.data(), int(text.size()), &extent) != FALSE;
-  SelectObject(measure_dc_, old);
-  return measured ? int(extent.cx) : 0;
-}
-
-HFONT TFormWindow::FontFor(const TFont& font) {
-  const std::string face = InstalledFace(font);
-  // A negative height is the character height without internal leading, as
-  // GDI takes it; a positive one includes the leading. Scaling keeps the sign.
-  const int height = Scaled(font.Height());
-  const TFontStyles style = font.Style();
-  const std::string key = face + '|' + std::to_string(height) + '|' + std::to_string(style);
-  auto it = fonts_.find(key);
-  if (it != fonts_.end()) return it->second;
-  LOGFONTA wanted{};
-  wanted.lfHeight = height;
-  wanted.lfWeight = (style & (1u << fsBold)) ? FW_BOLD : FW_NORMAL;
-  wanted.lfItalic = (style & (1u << fsItalic)) != 0;
-  wanted.lfUnderline = (style & (1u << fsUnderline)) != 0;
-  wanted.lfStrikeOut = (style & (1u << fsStrikeOut)) != 0;
-  wanted.lfCharSet = DEFAULT_CHARSET;
-  wanted.lfQuality = DEFAULT_QUALITY;
-  wanted.lfPitchAndFamily = font.Pitch() == fpFixed      ? FIXED_PITCH
-                            : font.Pitch() == fpVariable ? VARIABLE_PITCH
-                                                         : DEFAULT_PITCH;
-  std::copy_n(face.begin(), std::min<std::size_t>(face.size(), LF_FACESIZE - 1), wanted.lfFaceName);
-  HFONT created = CreateFontIndirectA(&wanted);
-  fonts_.emplace(key, created);
-  return created;
-}
-
-HBRUSH TFormWindow::BrushFor(TColor color) {
-  if (color < 0) return GetSysColorBrush(color - SystemColor(0));
-  auto it = brushes_.find(color);
-  if (it != brushes_.end()) return it->second;
-  HBRUSH brush = CreateSolidBrush(ToColorRef(color));
-  brushes_.emplace(color, brush);
-  return brush;
+  return fonts_and_brushes_.TextWidth(font, dpi_, text);
 }
 
 LRESULT TFormWindow::EraseBackground(HWND hwnd, HDC dc, TColor color) {
   RECT client;
   GetClientRect(hwnd, &client);
-  FillRect(dc, &client, BrushFor(color));
+  FillRect(dc, &client, fonts_and_brushes_.BrushFor(color));
   return TRUE;
-}
-
-void TFormWindow::ForgetFontsAndBrushes() {
-  for (auto& [key, font] : fonts_) DeleteObject(font);
-  fonts_.clear();
-  for (auto& [color, brush] : brushes_) DeleteObject(brush);
-  brushes_.clear();
 }
 
 void TFormWindow::Show(int show_command) {
@@ -699,12 +597,11 @@ void TFormWindow::DpiChanged(int dpi, const RECT* suggested) {
   // Stretched again for the new size, which comes after.
   stretch_ = TWidthStretch();
   // The old fonts stay selected into the boxes until the new ones are.
-  std::map<std::string, HFONT> old_fonts;
-  old_fonts.swap(fonts_);
+  fonts_and_brushes_.RetireFonts();
   for (auto& peer : peers_) {
     if (peer->Handle() != hwnd_) peer->Apply();
   }
-  for (auto& [key, font] : old_fonts) DeleteObject(font);
+  fonts_and_brushes_.DeleteRetiredFonts();
   if (suggested != nullptr) {
     SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top,
                  suggested->right - suggested->left, suggested->bottom - suggested->top,

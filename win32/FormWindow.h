@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,6 +10,7 @@
 
 #include "controls/Controls.h"
 #include "controls/WidthStretch.h"
+#include "win32/FontsAndColours.h"
 
 namespace wortwise {
 
@@ -96,11 +96,10 @@ class TFormWindow {
   void Stretch(int client_width);
   void AfterFirstFrame();
   TWin32Peer* PeerOf(HWND hwnd) const;
+  // The font that shows `font` at the window's resolution.
   HFONT FontFor(const TFont& font);
-  // The width of `text` in `font`, in pixels.
+  // The width of `text` in `font` at the window's resolution, in pixels.
   int TextWidth(const TFont& font, const std::string& text);
-  HBRUSH BrushFor(TColor color);
-  void ForgetFontsAndBrushes();
   LRESULT EraseBackground(HWND hwnd, HDC dc, TColor color);
 
   TForm& form_;
@@ -110,9 +109,7 @@ class TFormWindow {
   HWND focus_ = nullptr;  // the box that had the focus when the window went inactive
   std::vector<std::unique_ptr<TWin32Peer>> peers_;
   TWidthStretch stretch_;
-  std::map<std::string, HFONT> fonts_;
-  HDC measure_dc_ = nullptr;  // where TextWidth measures
-  std::map<TColor, HBRUSH> brushes_;
+  TFontsAndBrushes fonts_and_brushes_;
   std::function<void()> on_closed_;
   bool closed_ = false;
   bool painted_once_ = false;  // Show has run once

@@ -513,6 +513,24 @@ TEST_F(UnreadableStore, ItsJournalGoesAsideWithItByteForByte) {
   EXPECT_EQ(LoadAll(), Repeated("new"));
 }
 
+// A symbolic link in the journal's place, its target missing, goes aside with the damaged store
+// too: left there, it would fail every save into the new store, SQLite making no journal there.
+TEST_F(UnreadableStore, ADanglingLinkInPlaceOfItsJournalGoesAsideWithIt) {
+  ASSERT_TRUE(SaveAll("old"));
+  Garbage(db_);
+  const std::string elsewhere = root_ + "/elsewhere-journal";
+  ASSERT_EQ(::symlink(elsewhere.c_str(), (db_ + "-journal").c_str()), 0);
+
+  ASSERT_TRUE(SaveAll("new"));
+  const std::vector<std::string> entries = FolderEntries(folder_);
+  ASSERT_EQ(entries.size(), 3u) << ::testing::PrintToString(entries);
+  EXPECT_EQ(entries[0], "registry.db");
+  EXPECT_EQ(entries[2], entries[1] + "-journal");
+  EXPECT_TRUE(std::filesystem::is_symlink(folder_ + "/" + entries[2]));
+  EXPECT_FALSE(PathExists(elsewhere));
+  EXPECT_EQ(LoadAll(), Repeated("new"));
+}
+
 // Settings kept in a folder of their own, the store linked into place from there: a damaged
 // target goes aside in its own folder, and the new store is made where the link leads, as it is
 // where the target was missing.
