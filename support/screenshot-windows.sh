@@ -2,13 +2,16 @@
 # Takes the picture of the Windows program's window for the README: wortwise.exe under Wine, in a
 # throw-away Wine prefix on a private virtual display, with the figures of a first start.
 #
-#   support/screenshot-windows.sh [BUILD-FOLDER] [OUT.png]     (make screenshot-windows)
+#   support/screenshot-windows.sh [BUILD-FOLDER] [OUT.png] [WIDTH] [TABS]  (make screenshot-windows)
 #
 # BUILD-FOLDER is the Windows build (build-windows), which holds wortwise.exe and win32_capture.exe.
+# WIDTH, when not 0, is the window's width before the picture; TABS, the Tab keys pressed before it.
 set -eu
 
 build=${1:-build-windows}
 out=${2:-docs/screenshot-windows.png}
+width=${3:-0}
+tabs=${4:-0}
 wine=${WINE64:-/usr/lib/wine/wine64}
 wineserver=${WINESERVER:-/usr/lib/wine/wineserver}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -50,6 +53,7 @@ done
 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
 
 "$wine" "$build/app/wortwise.exe" </dev/null >/dev/null 2>&1 &
-"$wine" "$build/win32/win32_capture.exe" TFormWortwiseMain "$prefix/shot.bmp" 60 </dev/null
+"$wine" "$build/win32/win32_capture.exe" TFormWortwiseMain "$prefix/shot.bmp" 60 "$width" "$tabs" \
+  </dev/null
 python3 "$here/bmp_to_png.py" "$prefix/shot.bmp" "$out"
 echo "Wrote $out"

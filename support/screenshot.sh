@@ -2,21 +2,26 @@
 # Starts Wortwise on a virtual X display, waits for its window and saves a
 # picture of it.
 #
-#   support/screenshot.sh [program] [output.png]
+#   support/screenshot.sh [program] [output.png] [WIDTH] [TABS]
 #
-# Defaults: build/app/wortwise and docs/screenshot.png. Needs Xvfb (xvfb),
-# xwininfo (x11-utils) and import (imagemagick); missing ones are installed
-# with apt-get.
+# Defaults: build/app/wortwise and docs/screenshot.png. WIDTH, when given, is
+# the window's width in pixels before the picture; TABS, the number of Tab
+# presses (through the X server) before it. Needs Xvfb (xvfb), xwininfo
+# (x11-utils), import (imagemagick) and, for WIDTH or TABS, xdotool; missing
+# ones are installed with apt-get.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=${1:-$root/build/app/wortwise}
 output=${2:-$root/docs/screenshot.png}
+width=${3:-}
+tabs=${4:-0}
 
 need=()
 command -v Xvfb >/dev/null || need+=(xvfb)
 command -v xwininfo >/dev/null || need+=(x11-utils)
 command -v import >/dev/null || need+=(imagemagick)
+if [ -n "$width" ] || [ "$tabs" -gt 0 ]; then command -v xdotool >/dev/null || need+=(xdotool); fi
 if ((${#need[@]})); then
   sudo=$([ "$(id -u)" -eq 0 ] || echo sudo)
   for try in 1 2 3 4 5 6 7; do  # the lists' lock cannot be waited for: try again
@@ -43,7 +48,7 @@ trap cleanup EXIT
 
 # Xvfb picks a free display and writes its number to the descriptor given.
 exec {fd}<> <(:)
-Xvfb -displayfd "$fd" -screen 0 800x600x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd "$fd" -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 display=
 for _ in $(seq 100); do
@@ -65,6 +70,15 @@ done
 [ -n "$window" ] || { echo "the window did not appear" >&2; cat "$work/app.log" >&2; exit 1; }
 # Let it paint its first frame.
 sleep 1
+if [ -n "$width" ]; then
+  height=$(xwininfo -id "$window" | awk '/Height:/ {print $2}')
+  xdotool windowsize "$window" "$width" "$height"
+fi
+if [ "$tabs" -gt 0 ]; then
+  for _ in $(seq "$tabs"); do xdotool key --delay 50 Tab; done
+fi
+# Let it paint what these changed.
+[ -z "$width" ] && [ "$tabs" -eq 0 ] || sleep 1
 
 mkdir -p "$(dirname "$output")"
 import -window "$window" "$output"

@@ -87,7 +87,7 @@ TEditAccessible::TEditAccessible(QLineEdit* edit)
 
 QLineEdit* TEditAccessible::Edit() const { return static_cast<QLineEdit*>(widget()); }
 
-void TEditAccessible::Edit(const QString& text) {
+void TEditAccessible::Write(const QString& text) {
   // The box's own change report makes this the user's edit (and keeps a result's figure).
   Edit()->setText(text);
 }
@@ -99,7 +99,7 @@ QString TEditAccessible::text(QAccessible::Text t) const {
 
 void TEditAccessible::setText(QAccessible::Text t, const QString& text) {
   if (t != QAccessible::Value) return QAccessibleWidget::setText(t, text);
-  Edit(text);
+  Write(text);
 }
 
 QAccessible::State TEditAccessible::state() const {
@@ -231,7 +231,7 @@ void TEditAccessible::replaceText(int start_offset, int end_offset, const QStrin
   const int length = static_cast<int>(now.size());
   start_offset = std::clamp(start_offset, 0, length);
   end_offset = std::clamp(end_offset, start_offset, length);
-  Edit(now.replace(start_offset, end_offset - start_offset, text));
+  Write(now.replace(start_offset, end_offset - start_offset, text));
 }
 
 }  // namespace wortwise

@@ -55,7 +55,7 @@ class TEditAccessible : public QAccessibleWidget,
  private:
   QLineEdit* Edit() const;
   // Puts a text in the box as an edit of the user's; a result box takes none.
-  void Edit(const QString& text);
+  void Write(const QString& text);
 };
 
 // Which of the text's segments of one kind holds an offset. Segments tile the text: characters,

@@ -1,10 +1,12 @@
 // Takes a picture of one top-level window, frame included, as the screen
 // shows it, and writes it as a 24-bit BMP file.
 //
-//   capture.exe WINDOW-CLASS OUT.bmp [SECONDS]
+//   capture.exe WINDOW-CLASS OUT.bmp [SECONDS [WIDTH [TABS]]]
 //
 // Waits up to SECONDS (default 60) for a visible window of that class, lets
-// it paint, then copies its rectangle from the screen.
+// it paint, then copies its rectangle from the screen. WIDTH, when not 0, is
+// the width the window is given first; TABS, the Tab keys posted one by one to
+// the box with the focus first.
 
 #include <windows.h>
 
@@ -18,6 +20,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int seconds = argc > 3 ? std::atoi(argv[3]) : 60;
+  const int wanted_width = argc > 4 ? std::atoi(argv[4]) : 0;
+  const int tabs = argc > 5 ? std::atoi(argv[5]) : 0;
   HWND window = nullptr;
   for (int i = 0; i < seconds * 10 && window == nullptr; ++i) {
     window = FindWindowA(argv[1], nullptr);
@@ -27,6 +31,25 @@ int main(int argc, char** argv) {
   if (window == nullptr) {
     std::fprintf(stderr, "capture: no window of class %s\n", argv[1]);
     return 1;
+  }
+  Sleep(1000);  // the start-up's paints and the labels made after the first one
+  if (wanted_width > 0) {
+    RECT now;
+    GetWindowRect(window, &now);
+    SetWindowPos(window, nullptr, 0, 0, wanted_width, now.bottom - now.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  // The box with the focus lives in the program's thread, which this one asks about.
+  for (int i = 0; i < tabs; ++i) {
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof thread;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &thread) ||
+        thread.hwndFocus == nullptr) {
+      break;
+    }
+    PostMessageA(thread.hwndFocus, WM_KEYDOWN, VK_TAB, 0x000F0001);
+    PostMessageA(thread.hwndFocus, WM_KEYUP, VK_TAB, 0xC00F0001);
+    Sleep(100);
   }
   // Paints are queued behind the start-up; a moment lets them all land.
   RedrawWindow(window, nullptr, nullptr,
